@@ -1,0 +1,48 @@
+// The emulated PC as a host drives it: how it is set up, what it shows, and the keys typed on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "pc/keys.h"
+#include "pc/screen.h"
+
+namespace pc {
+
+struct Settings {
+  // Modes the video adapter can show besides the start mode: text modes (0-3, 7) are the
+  // host's own text screen; 6, 0x10 and 0x74 are the graphics modes.
+  std::vector<std::uint8_t> modes{3, 6, 0x10, 0x74};
+  // The mode in force at power-on, bit 7 included; the adapter can always show it.
+  std::uint8_t start_mode = 3;
+  // The most the heap blocks may take together; none: no limit.
+  std::optional<std::size_t> heap_limit;
+  // Whether each standard stream is the console (drawn on the graphics screen) or redirected.
+  bool standard_output_is_console = true;
+  bool standard_error_is_console = true;
+};
+
+// Starts the machine afresh with `settings`: start mode, empty keyboard, no heap blocks.
+void power_on(const Settings& settings);
+
+// True when `mode` (bit 7 ignored) is one of the graphics modes the adapter knows.
+bool is_graphics_mode(std::uint8_t mode);
+
+// What the display shows now.
+Screen screen();
+
+// Cursor of page 0, as text row and column.
+struct Cursor {
+  int row = 0, column = 0;
+};
+Cursor cursor();
+
+// The keyboard buffer of the BIOS: 15 keystrokes; a key typed into a full buffer is lost.
+bool type_key(BiosKey key);
+bool keyboard_buffer_empty();
+// Ctrl-Break: the BIOS calls INT 1Bh; nothing is put into the keyboard buffer.
+void press_ctrl_break();
+
+}  // namespace pc
