@@ -1,0 +1,125 @@
+#include "fonts/kanji_store.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/exits.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr std::uint32_t k_glyph_bytes = 32;
+constexpr std::size_t k_default_buffer_a = 15360;
+constexpr std::size_t k_m1_buffer = 55296;
+
+// A stretch of the K1 font file held in memory.
+struct ResidentBlock {
+  GlyphIndex first, last;
+  std::uint32_t file_offset;    // of `first` in the K1 font file
+  std::uint32_t length;         // bytes
+  bool in_buffer_b;
+  std::uint32_t buffer_offset;  // of `first` in its buffer
+  const char* seek_error;
+  const char* read_error;
+};
+
+constexpr ResidentBlock k_block1{0,     461,  0,     14784, false, 0,
+                                 "Seek error !(code0001)", " read error !(code0002)"};
+constexpr ResidentBlock k_block2{1410,  2669, 45120, 40320, false, 14784,
+                                 "Seek error !(code0003)", " read error !(code0004)"};
+constexpr ResidentBlock k_block3{2670,  4374, 85440, 54560, true,  0,
+                                 "Seek error !(code0005)", " read error !(code0006)"};
+
+bool plan_holds_block1(const ViewerState& s) { return s.m0_seen == 0; }
+bool plan_holds_kanji_blocks(const ViewerState& s) { return s.m1_seen != 0; }
+
+[[noreturn]] void font_error(const ViewerState& state, const char* message) {
+  restore_display(state.start_mode);
+  write_standard_error(message);
+  end_process();
+}
+
+// One positioning and one read of a whole item; false for each failure.
+enum class ReadResult { ok, seek_failed, read_failed };
+ReadResult read_at(pc::FileHandle file, std::uint32_t offset, void* into, std::uint32_t length) {
+  if (!pc::dos_seek(file, offset)) return ReadResult::seek_failed;
+  if (pc::dos_read(file, into, length) != static_cast<long>(length)) return ReadResult::read_failed;
+  return ReadResult::ok;
+}
+
+void load_block(const ViewerState& state, const ResidentBlock& block) {
+  std::uint8_t* buffer = block.in_buffer_b ? state.buffer_b : state.buffer_a;
+  switch (read_at(state.k1_stream, block.file_offset, buffer + block.buffer_offset, block.length)) {
+    case ReadResult::seek_failed:
+      font_error(state, block.seek_error);
+    case ReadResult::read_failed:
+      font_error(state, block.read_error);
+    case ReadResult::ok:
+      return;
+  }
+}
+
+const std::uint8_t* resident_glyph(const ViewerState& state, GlyphIndex index) {
+  for (const ResidentBlock* block : {&k_block1, &k_block2, &k_block3}) {
+    const bool held = block == &k_block1 ? plan_holds_block1(state) : plan_holds_kanji_blocks(state);
+    if (!held || index < block->first || index > block->last) continue;
+    const std::uint8_t* buffer = block->in_buffer_b ? state.buffer_b : state.buffer_a;
+    return buffer + block->buffer_offset + k_glyph_bytes * (index - block->first);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void allocate_font_buffers(ViewerState& state) {
+  if (state.m_option_seen == 0) {
+    state.buffer_a = static_cast<std::uint8_t*>(pc::dos_alloc(k_default_buffer_a));
+    if (!state.buffer_a) font_error(state, "CAN NOT LOAD K1FONT16.FNT !");
+  } else if (state.m1_seen != 0) {
+    state.buffer_a = static_cast<std::uint8_t*>(pc::dos_alloc(k_m1_buffer));
+    if (!state.buffer_a) font_error(state, "CAN NOT LOAD K1FONT16.FNT !");
+    state.buffer_b = static_cast<std::uint8_t*>(pc::dos_alloc(k_m1_buffer));
+    if (!state.buffer_b) font_error(state, "CAN NOT LOAD K1FONT16.FNT !");
+  }
+}
+
+void load_resident_glyphs(ViewerState& state) {
+  if (plan_holds_block1(state)) load_block(state, k_block1);
+  if (plan_holds_kanji_blocks(state)) {
+    load_block(state, k_block2);
+    load_block(state, k_block3);
+  }
+}
+
+void fetch_wide_glyph(const ViewerState& state, const DoubleByteChar& ch, WideGlyph& glyph) {
+  const std::uint32_t offset = k_glyph_bytes * ch.index;
+  if (ch.in_k2) {
+    switch (read_at(state.k2_stream, offset, glyph.data(), k_glyph_bytes)) {
+      case ReadResult::seek_failed:
+        font_error(state, "Seek error !(code0009)");
+      case ReadResult::read_failed:
+        font_error(state, " read error !(code0010)");
+      case ReadResult::ok:
+        return;
+    }
+  }
+  if (const std::uint8_t* held = resident_glyph(state, ch.index)) {
+    std::memcpy(glyph.data(), held, k_glyph_bytes);
+    return;
+  }
+  // Not held in memory (under /m0 with /m1 that includes rows 1-5: block 1 was never loaded).
+  switch (read_at(state.k1_stream, offset, glyph.data(), k_glyph_bytes)) {
+    case ReadResult::seek_failed:
+      font_error(state, "Seek error !(code0007)");
+    case ReadResult::read_failed: {
+      restore_display(state.start_mode);
+      write_standard_error(" read error !(code0008)");
+      char report[16];
+      std::snprintf(report, sizeof report, "code is %x", ch.code);
+      write_standard_output(report);
+      end_process();
+    }
+    case ReadResult::ok:
+      return;
+  }
+}

@@ -1,0 +1,140 @@
+// volmi-shot: the viewer on the emulated PC with no terminal. Keys come from the command line,
+// the screen goes to PNG files, and the viewer's streams are copied to volmi-shot's own.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "control/entry.h"
+#include "hosts/shot/png_writer.h"
+#include "hosts/shot/shot_options.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+
+namespace {
+
+constexpr int k_status_bad_option = 2;
+constexpr int k_status_no_key = 3;
+
+struct Run {
+  ShotOptions options;
+  std::deque<ScriptedKey> keys;
+  long polls = 0;
+  int waits = 0;
+  std::uint8_t start_mode = 3;
+} run;
+
+void write_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a closed stream: the bytes are lost, as they would be on the PC
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void save(const pc::Screen& screen, const std::string& name) {
+  if (!run.options.out_dir || !screen.graphics) return;
+  std::string error;
+  const std::string path = *run.options.out_dir + "/" + name;
+  if (!write_screen_png(path, screen, error)) {
+    const std::string message = "volmi-shot: cannot write " + path + ": " + error + "\n";
+    write_all(2, message.data(), message.size());
+  }
+}
+
+void type(const ScriptedKey& key) {
+  if (key.ctrl_break) {
+    pc::press_ctrl_break();
+  } else {
+    pc::type_key(key.key);
+  }
+}
+
+bool make_directory(const std::string& dir, std::string& error) {
+  if (::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    error = "not a directory";
+    return false;
+  }
+  error = std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
+namespace host {
+
+void before_mode_change(const pc::Screen& screen, std::uint8_t new_mode) {
+  const bool to_start = new_mode == (run.start_mode & 0x7F) || !pc::is_graphics_mode(new_mode);
+  if (screen.graphics && to_start) save(screen, "last.png");
+}
+
+void after_mode_change(const pc::Screen&) {}
+
+void keyboard_polled(const pc::Screen&) {
+  ++run.polls;
+  auto [first, last] = run.options.during.equal_range(run.polls);
+  for (auto it = first; it != last; ++it) type(it->second);
+}
+
+void wait_begins(const pc::Screen& screen) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%03d.png", ++run.waits);
+  save(screen, name);
+}
+
+void wait_for_key(const pc::Screen& screen) {
+  if (run.keys.empty()) {
+    save(screen, "last.png");
+    const char message[] = "volmi-shot: no key left for a wait\n";
+    write_all(2, message, sizeof message - 1);
+    std::_Exit(k_status_no_key);
+  }
+  type(run.keys.front());
+  run.keys.pop_front();
+}
+
+void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool) {
+  write_all(stream == pc::Stream::standard_error ? 2 : 1, bytes, length);
+}
+
+void exit_process(std::uint8_t status) { std::_Exit(status); }
+
+}  // namespace host
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = parse_shot_options(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "volmi-shot: %s (see volmi-shot --help)\n", error.c_str());
+    return k_status_bad_option;
+  }
+  if (options->help) {
+    std::fputs(k_shot_help, stdout);
+    return 0;
+  }
+  if (options->out_dir && !make_directory(*options->out_dir, error)) {
+    std::fprintf(stderr, "volmi-shot: cannot make %s: %s\n", options->out_dir->c_str(),
+                 error.c_str());
+    return k_status_bad_option;
+  }
+  run.options = std::move(*options);
+  run.keys.assign(run.options.keys.begin(), run.options.keys.end());
+  run.start_mode = run.options.settings.start_mode;
+  pc::power_on(run.options.settings);
+
+  std::vector<char*> viewer_argv;
+  static char program_name[] = "volmi";
+  viewer_argv.push_back(program_name);
+  for (std::string& a : run.options.viewer_arguments) viewer_argv.push_back(a.data());
+  viewer_argv.push_back(nullptr);
+  run_viewer(static_cast<int>(viewer_argv.size() - 1), viewer_argv.data());
+}

@@ -1,0 +1,146 @@
+#include "hosts/shot/shot_options.h"
+
+#include <charconv>
+#include <string_view>
+
+const char k_shot_help[] = R"(usage: volmi-shot [OPTIONS] -- FILE [VIEWER OPTIONS]
+
+Runs the volmi viewer on an emulated PC with no terminal, typing scripted keys and writing
+what the screen shows as PNG pages. The arguments after -- are the viewer's command line:
+the text file, then /e or /t, /m0 or /m1, /f=DIR/.
+
+Options:
+  --out DIR        write DIR/001.png, 002.png, ... (the screen when each wait for a key
+                   begins) and DIR/last.png (the last graphics screen before the display
+                   returned to the start mode); DIR is created if missing
+  --keys LIST      keys typed, in order, each time the viewer waits for a key and the
+                   keyboard buffer is empty
+  --during N=KEY   KEY is typed just before the N-th keyboard poll of the run (from 1);
+                   may be repeated
+  --modes LIST     modes the display can show besides the start mode (default 3,6,0x10,0x74)
+  --start-mode N   the mode in force at start (default 3; always shown)
+  --heap BYTES     the most the viewer's heap blocks may take together (default: no limit)
+  --help           this text
+
+A key is a printable character other than a comma, a name (space enter esc tab backspace,
+ctrl-a ... ctrl-z, alt-a ... alt-z, f1 ... f10, up down left right home end pgup pgdn ins del,
+ctrl-break), or a BIOS keystroke as 0x and four hex digits (q is 0x1071). Numbers are decimal,
+or hexadecimal after 0x.
+
+The viewer's standard output and standard error are copied to volmi-shot's own, as the PC
+writes them (code page 437, CR LF).
+
+Exit status: the viewer's own (1); 2 for a malformed volmi-shot option; 3 when the viewer
+waits for a key and --keys is used up ("volmi-shot: no key left for a wait").
+)";
+
+namespace {
+
+template <typename T>
+std::optional<T> parse_number(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::vector<std::uint8_t>> parse_modes(std::string_view text) {
+  std::vector<std::uint8_t> modes;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    auto mode = parse_number<std::uint8_t>(text.substr(0, comma));
+    if (!mode) return std::nullopt;
+    modes.push_back(*mode);
+    if (comma == std::string_view::npos) return modes;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<ShotOptions> parse_shot_options(int argc, char** argv, std::string& error) {
+  ShotOptions o;
+  int i = 1;
+  auto value = [&](std::string_view name) -> std::optional<std::string_view> {
+    if (i + 1 >= argc) {
+      error = std::string(name) + " needs a value";
+      return std::nullopt;
+    }
+    return std::string_view(argv[++i]);
+  };
+  for (; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg == "--help") {
+      o.help = true;
+      return o;
+    }
+    if (arg == "--out") {
+      auto v = value(arg);
+      if (!v) return std::nullopt;
+      o.out_dir = std::string(*v);
+    } else if (arg == "--keys") {
+      auto v = value(arg);
+      if (!v) return std::nullopt;
+      auto keys = parse_key_list(*v);
+      if (!keys) {
+        error = "malformed key list: " + std::string(*v);
+        return std::nullopt;
+      }
+      o.keys.insert(o.keys.end(), keys->begin(), keys->end());
+    } else if (arg == "--during") {
+      auto v = value(arg);
+      if (!v) return std::nullopt;
+      const std::size_t eq = v->find('=');
+      auto n = eq == std::string_view::npos ? std::nullopt : parse_number<long>(v->substr(0, eq));
+      auto key = n ? parse_key(v->substr(eq + 1)) : std::nullopt;
+      if (!key || *n < 1) {
+        error = "--during takes N=KEY with N from 1: " + std::string(*v);
+        return std::nullopt;
+      }
+      o.during.emplace(*n, *key);
+    } else if (arg == "--modes") {
+      auto v = value(arg);
+      if (!v) return std::nullopt;
+      auto modes = parse_modes(*v);
+      if (!modes) {
+        error = "malformed mode list: " + std::string(*v);
+        return std::nullopt;
+      }
+      o.settings.modes = *modes;
+    } else if (arg == "--start-mode") {
+      auto v = value(arg);
+      if (!v) return std::nullopt;
+      auto mode = parse_number<std::uint8_t>(*v);
+      if (!mode) {
+        error = "malformed mode: " + std::string(*v);
+        return std::nullopt;
+      }
+      o.settings.start_mode = *mode;
+    } else if (arg == "--heap") {
+      auto v = value(arg);
+      if (!v) return std::nullopt;
+      auto bytes = parse_number<std::size_t>(*v);
+      if (!bytes) {
+        error = "malformed byte count: " + std::string(*v);
+        return std::nullopt;
+      }
+      o.settings.heap_limit = *bytes;
+    } else if (arg.starts_with("--")) {
+      error = "unknown option " + std::string(arg);
+      return std::nullopt;
+    } else {
+      break;  // the viewer's arguments begin without a --
+    }
+  }
+  for (; i < argc; ++i) o.viewer_arguments.emplace_back(argv[i]);
+  return o;
+}

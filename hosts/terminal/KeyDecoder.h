@@ -1,0 +1,46 @@
+// Turns the bytes a terminal sends for keys into PC keystrokes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/keys.h"
+
+namespace terminal {
+
+struct KeyEvent {
+  enum class Kind : std::uint8_t { key, ctrl_break };
+  Kind kind = Kind::key;
+  pc::BiosKey key = 0;  // for Kind::key
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+// A byte-by-byte decoder. Escape sequences (CSI, SS3) become cursor, editing and function keys,
+// whatever modifiers they carry; ESC before a letter or digit is Alt; Ctrl-\ is Ctrl-Break.
+// Terminal replies (strings and private CSI sequences) and UTF-8 characters are dropped: no PC
+// key types them.
+class KeyDecoder {
+ public:
+  void feed(const std::uint8_t* bytes, std::size_t length, std::vector<KeyEvent>& out);
+  // Whether the bytes so far may begin a longer sequence (a lone ESC, say).
+  bool pending() const { return state_ != State::ground; }
+  // The terminal sent nothing more for a while: a held ESC is the Esc key; an unfinished
+  // sequence is dropped.
+  void flush(std::vector<KeyEvent>& out);
+
+ private:
+  enum class State : std::uint8_t { ground, escape, csi, ss3, string, string_escape, utf8 };
+  void ground(std::uint8_t byte, std::vector<KeyEvent>& out);
+  void escape(std::uint8_t byte, std::vector<KeyEvent>& out);
+  void csi(std::uint8_t byte, std::vector<KeyEvent>& out);
+  void finish_csi(std::uint8_t final_byte, std::vector<KeyEvent>& out);
+
+  State state_ = State::ground;
+  std::string sequence_;     // parameter and intermediate bytes of the CSI sequence so far
+  bool string_ends_on_bel_ = false;
+  int utf8_left_ = 0;
+};
+
+}  // namespace terminal

@@ -1,0 +1,74 @@
+#include "hosts/terminal/Layout.h"
+
+#include <sys/ioctl.h>
+
+#include <algorithm>
+
+namespace terminal {
+namespace {
+
+// xterm's default maxGraphicSize, used when it does not report its limit.
+constexpr int k_xterm_default_graphic_size = 1000;
+
+}  // namespace
+
+TerminalGeometry measure_terminal(int fd, const TerminalReport& report) {
+  TerminalGeometry g;
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0) {
+    g.columns = size.ws_col;
+    g.rows = size.ws_row;
+  }
+  if (g.columns <= 0 || g.rows <= 0) return TerminalGeometry{};
+  if (report.cell_width > 0 && report.cell_height > 0) {
+    g.cell_width = report.cell_width;
+    g.cell_height = report.cell_height;
+  } else if (report.text_width > 0 && report.text_height > 0) {
+    g.cell_width = report.text_width / g.columns;
+    g.cell_height = report.text_height / g.rows;
+  } else if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+    g.cell_width = size.ws_xpixel / g.columns;
+    g.cell_height = size.ws_ypixel / g.rows;
+  }
+  return g;
+}
+
+Area image_area(const TerminalGeometry& geometry, const TerminalReport& report, Protocol protocol,
+                bool sixel_display_mode) {
+  Area area;
+  if (geometry.cell_width > 0 && geometry.cell_height > 0) {
+    area.width = geometry.columns * geometry.cell_width;
+    const int rows = protocol == Protocol::sixel && !sixel_display_mode && geometry.rows > 1
+                         ? geometry.rows - 1
+                         : geometry.rows;
+    area.height = rows * geometry.cell_height;
+  }
+  if (protocol == Protocol::sixel) {
+    int max_width = report.sixel_max_width, max_height = report.sixel_max_height;
+    if ((max_width <= 0 || max_height <= 0) && report.xterm_patch() > 0) {
+      max_width = max_height = k_xterm_default_graphic_size;
+    }
+    if (max_width > 0 && max_height > 0) {
+      area.width = area.width > 0 ? std::min(area.width, max_width) : max_width;
+      area.height = area.height > 0 ? std::min(area.height, max_height) : max_height;
+    }
+  }
+  return area;
+}
+
+Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8_t mode,
+                   Area area) {
+  const int row_repeat = mode == 6 ? 2 : 1;
+  int scale = 1;
+  if (area.width > 0 && area.height > 0 && width > 0 && height > 0) {
+    scale = std::max(1, std::min(area.width / width, area.height / (height * row_repeat)));
+  }
+  Picture p = whole_picture(pixels, width, height, scale, scale * row_repeat);
+  if (area.width > 0) p.out_width = std::min(p.out_width, area.width);
+  if (area.height > 0) p.out_height = std::min(p.out_height, area.height);
+  return p;
+}
+
+bool use_sixel_display_mode(const TerminalReport& report) { return report.xterm_patch() >= 369; }
+
+}  // namespace terminal

@@ -1,0 +1,42 @@
+// Where the page goes in the terminal and how large: at the top-left, enlarged by the largest
+// whole number that still fits, mode 6's 200 rows drawn twice each to keep the glyphs' shape.
+#pragma once
+
+#include <cstdint>
+
+#include "hosts/terminal/Picture.h"
+#include "hosts/terminal/ProtocolChoice.h"
+#include "hosts/terminal/TerminalProbe.h"
+
+namespace terminal {
+
+struct TerminalGeometry {
+  int columns = 0, rows = 0;             // text cells; 0 if unknown
+  int cell_width = 0, cell_height = 0;   // pixels of one cell; 0 if unknown
+};
+
+// Cell counts and pixel sizes of the terminal on `fd`: TIOCGWINSZ for the cells, the cell size
+// the terminal reported when it did (CSI 16t, else CSI 14t over the cells), else TIOCGWINSZ's
+// pixels over the cells (xterm counts its border there, which the division drops).
+TerminalGeometry measure_terminal(int fd, const TerminalReport& report);
+
+// The pixels an image may cover, 0 where unknown.
+struct Area {
+  int width = 0, height = 0;
+};
+
+// Without xterm's sixel display mode an image touching the last text row scrolls the screen, so
+// sixel keeps off it; xterm also refuses images beyond its graphics size limit.
+Area image_area(const TerminalGeometry& geometry, const TerminalReport& report, Protocol protocol,
+                bool sixel_display_mode);
+
+// The page of a graphics screen in that area: scaled to fit when the area is known (at least 1),
+// cut to the area when even scale 1 is too large.
+Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8_t mode,
+                   Area area);
+
+// xterm's sixel display mode (DECSDM, CSI ?80h) draws at the top-left without scrolling; before
+// patch 369 the mode's sense was inverted, and other terminals are not known to agree.
+bool use_sixel_display_mode(const TerminalReport& report);
+
+}  // namespace terminal

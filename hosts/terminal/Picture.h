@@ -1,0 +1,28 @@
+// A page as a terminal receives it: the emulated screen's pixels, enlarged by whole numbers and
+// cut to the part of the terminal that can show it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace terminal {
+
+struct Picture {
+  const std::uint8_t* pixels = nullptr;  // width × height colour numbers 0-15, row by row
+  int width = 0, height = 0;             // of the source, in pixels
+  int x_scale = 1, y_scale = 1;          // each source pixel becomes x_scale × y_scale pixels
+  int out_width = 0, out_height = 0;     // of the image sent; at most width × x_scale etc.
+
+  std::uint8_t at(int out_x, int out_y) const {
+    return pixels[static_cast<std::size_t>(out_y / y_scale) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(out_x / x_scale)];
+  }
+};
+
+// A picture of the whole source at the given scale, nothing cut.
+Picture whole_picture(const std::uint8_t* pixels, int width, int height, int x_scale, int y_scale);
+
+// The colour numbers the picture's visible pixels use, ascending.
+std::vector<std::uint8_t> colours_used(const Picture& picture);
+
+}  // namespace terminal

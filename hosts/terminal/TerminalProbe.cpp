@@ -1,0 +1,154 @@
+#include "hosts/terminal/TerminalProbe.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace terminal {
+namespace {
+
+constexpr char k_esc = '\x1b';
+constexpr std::size_t k_longest_reply = 512;
+
+// The numbers of a parameter string "?63;1;4" (markers skipped, empty fields 0).
+std::vector<int> numbers(const std::string& parameters) {
+  std::vector<int> out{0};
+  for (const char c : parameters) {
+    if (c == ';') out.push_back(0);
+    else if (c >= '0' && c <= '9' && out.back() < 100000) out.back() = out.back() * 10 + (c - '0');
+  }
+  return out;
+}
+
+}  // namespace
+
+int TerminalReport::xterm_patch() const {
+  const std::string prefix = "XTerm(";
+  if (version.rfind(prefix, 0) != 0) return 0;
+  int patch = 0;
+  for (std::size_t i = prefix.size(); i < version.size() && version[i] >= '0' && version[i] <= '9';
+       ++i) {
+    patch = patch * 10 + (version[i] - '0');
+    if (patch > 100000) break;
+  }
+  return patch;
+}
+
+std::string probe_queries() {
+  return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics: a 1×1 RGB test image
+         "\x1b[>q"                                      // XTVERSION
+         "\x1b[?2;1;0S"                                 // XTSMGRAPHICS: sixel geometry
+         "\x1b[14t"                                     // text area in pixels
+         "\x1b[16t"                                     // cell size in pixels
+         "\x1b[c";                                      // DA1, answered by every terminal
+}
+
+void ReplyReader::feed(const char* bytes, std::size_t length) {
+  buffer_.append(bytes, length);
+  while (!buffer_.empty()) {
+    const std::size_t esc = buffer_.find(k_esc);
+    if (esc != 0) {
+      const std::size_t plain = esc == std::string::npos ? buffer_.size() : esc;
+      typed_.append(buffer_, 0, plain);
+      buffer_.erase(0, plain);
+      continue;
+    }
+    const long length_of_reply = reply_length();
+    if (length_of_reply < 0) return;  // wait for the rest
+    if (length_of_reply == 0) {
+      typed_ += k_esc;  // an escape sequence of a key: the key decoder reads it
+      buffer_.erase(0, 1);
+      continue;
+    }
+    const std::size_t n = static_cast<std::size_t>(length_of_reply);
+    take_reply(buffer_.substr(0, n));
+    buffer_.erase(0, n);
+  }
+}
+
+long ReplyReader::reply_length() const {
+  if (buffer_.size() < 2) return -1;
+  const char kind = buffer_[1];
+  if (kind == '_' || kind == 'P') {  // APC (kitty) or DCS (XTVERSION), up to ST
+    const std::size_t st = buffer_.find("\x1b\\", 2);
+    if (st == std::string::npos) return buffer_.size() > k_longest_reply ? 0 : -1;
+    return static_cast<long>(st + 2);
+  }
+  if (kind != '[') return 0;
+  for (std::size_t i = 2; i < buffer_.size(); ++i) {
+    const auto c = static_cast<unsigned char>(buffer_[i]);
+    if (c >= 0x40 && c <= 0x7E) {
+      const bool private_reply = buffer_[2] == '?';
+      if ((private_reply && (c == 'c' || c == 'S')) || (!private_reply && c == 't')) {
+        return static_cast<long>(i + 1);
+      }
+      return 0;
+    }
+    if (c < 0x20 || i > 64) return 0;
+  }
+  return -1;
+}
+
+void ReplyReader::take_reply(const std::string& reply) {
+  const char kind = reply[1];
+  if (kind == '_') {
+    // ESC _ G i=31;OK ESC \ (an error text instead of OK when the query failed).
+    const std::size_t semicolon = reply.find(';');
+    if (reply.rfind("\x1b_G", 0) == 0 && reply.find("i=31") != std::string::npos &&
+        semicolon != std::string::npos && reply.compare(semicolon, 3, ";OK") == 0) {
+      report_.kitty_graphics = true;
+    }
+    return;
+  }
+  if (kind == 'P') {
+    if (reply.rfind("\x1bP>|", 0) == 0) report_.version = reply.substr(4, reply.size() - 6);
+    return;
+  }
+  const char final_byte = reply.back();
+  const std::vector<int> n = numbers(reply.substr(2, reply.size() - 3));
+  if (final_byte == 'c') {
+    report_.answered = true;
+    for (std::size_t i = 1; i < n.size(); ++i) report_.sixel = report_.sixel || n[i] == 4;
+  } else if (final_byte == 'S') {
+    if (n.size() == 4 && n[0] == 2 && n[1] == 0) {
+      report_.sixel_max_width = n[2];
+      report_.sixel_max_height = n[3];
+    }
+  } else if (final_byte == 't' && n.size() == 3) {
+    if (n[0] == 4) report_.text_height = n[1], report_.text_width = n[2];
+    if (n[0] == 6) report_.cell_height = n[1], report_.cell_width = n[2];
+  }
+}
+
+ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit) {
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  const auto deadline = start + limit;
+  const std::string queries = probe_queries();
+  for (std::size_t written = 0; written < queries.size();) {
+    const ssize_t n = ::write(fd, queries.data() + written, queries.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  ReplyReader reader;
+  while (!reader.finished()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char bytes[1024];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    reader.feed(bytes, static_cast<std::size_t>(n));
+  }
+  return ProbeResult{reader.report(), reader.typed(),
+                     std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - start)};
+}
+
+}  // namespace terminal

@@ -1,0 +1,57 @@
+// Asks the terminal what it can show: one batch of queries, ended by DA1, which every terminal
+// answers, so its reply marks the end of the answers.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace terminal {
+
+struct TerminalReport {
+  bool answered = false;        // the DA1 reply came
+  bool kitty_graphics = false;  // the kitty graphics query was answered OK
+  bool sixel = false;           // DA1 lists feature 4
+  std::string version;          // the XTVERSION text, "XTerm(379)", "tmux 3.3a"; empty if none
+  int cell_width = 0, cell_height = 0;            // CSI 16t; 0 if not answered
+  int text_width = 0, text_height = 0;            // CSI 14t; 0 if not answered
+  int sixel_max_width = 0, sixel_max_height = 0;  // XTSMGRAPHICS; 0 if not answered
+
+  // The xterm patch level from XTVERSION, 0 for another terminal.
+  int xterm_patch() const;
+};
+
+// The queries: kitty graphics, XTVERSION, XTSMGRAPHICS sixel geometry, CSI 14t, CSI 16t, DA1.
+std::string probe_queries();
+
+// Sorts what the terminal sends into replies and the bytes of keys typed meanwhile.
+class ReplyReader {
+ public:
+  void feed(const char* bytes, std::size_t length);
+  // Whether the DA1 reply, the last one, has come.
+  bool finished() const { return report_.answered; }
+  const TerminalReport& report() const { return report_; }
+  // Bytes that were no reply, in the order they came; an unfinished sequence counts as typed.
+  std::string typed() const { return typed_ + buffer_; }
+
+ private:
+  // Length of the reply at the start of buffer_, 0 if it is no reply, -1 if it may be unfinished.
+  long reply_length() const;
+  void take_reply(const std::string& reply);
+
+  TerminalReport report_;
+  std::string buffer_;
+  std::string typed_;
+};
+
+struct ProbeResult {
+  TerminalReport report;
+  std::string typed;                       // key bytes that came during the probe
+  std::chrono::microseconds elapsed{0};    // from the queries to the DA1 reply or the limit
+};
+
+// Writes the queries to `fd` (a terminal in raw mode) and reads until the DA1 reply or `limit`.
+ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit);
+
+}  // namespace terminal

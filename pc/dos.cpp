@@ -1,0 +1,175 @@
+// The DOS services the viewer uses: interrupt vectors and the break keys, console input, the
+// standard streams, files, heap blocks and the end of the process.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "pc/host.h"
+#include "pc/state.h"
+
+namespace pc {
+namespace detail {
+namespace {
+
+constexpr std::size_t k_stdout_buffer_size = 512;  // the DOS runtime's stream buffer
+
+DosState& dos() { return machine().dos; }
+
+// What INT 1Bh leads to at power-on: DOS notes the break and acts on it at its next check.
+void default_ctrl_break(Registers&) { machine().keyboard.break_pending = true; }
+
+// What INT 23h leads to at power-on: end the program (carry set on return).
+void default_ctrl_c(Registers& regs) { regs.carry = true; }
+
+// DOS found Ctrl-C or Ctrl-Break: it asks INT 23h, and ends the program unless told to go on.
+void call_ctrl_c_handler() {
+  Registers regs;
+  dos().vectors[0x23](regs);
+  if (regs.carry) dos_exit(0);
+}
+
+void flush_stdout() {
+  DosState& d = dos();
+  if (d.stdout_buffer.empty()) return;
+  host::stream_output(Stream::standard_output, d.stdout_buffer.data(), d.stdout_buffer.size(),
+                      false);
+  d.stdout_buffer.clear();
+}
+
+}  // namespace
+
+void check_break() {
+  if (!machine().keyboard.break_pending) return;
+  machine().keyboard.break_pending = false;
+  call_ctrl_c_handler();
+}
+
+void reset_dos(const Settings& settings) {
+  DosState& d = dos();
+  d = DosState{};
+  d.vectors[0x1B] = default_ctrl_break;
+  d.vectors[0x23] = default_ctrl_c;
+  d.stdout_is_console = settings.standard_output_is_console;
+  d.stderr_is_console = settings.standard_error_is_console;
+  d.heap_limit = settings.heap_limit;
+}
+
+}  // namespace detail
+
+InterruptHandler dos_get_vector(std::uint8_t interrupt) {
+  return detail::dos().vectors[interrupt];
+}
+
+void dos_set_vector(std::uint8_t interrupt, InterruptHandler handler) {
+  detail::dos().vectors[interrupt] = handler;
+}
+
+std::uint8_t dos_char_input() {
+  detail::KeyboardState& k = detail::machine().keyboard;
+  host::wait_begins(screen());
+  // A key without a character gave 0 last time: its scan code comes now, without waiting.
+  if (k.pending_scan) {
+    const std::uint8_t scan_code = *k.pending_scan;
+    k.pending_scan.reset();
+    return scan_code;
+  }
+  for (;;) {
+    detail::check_break();
+    const BiosKey key = detail::take_key();
+    detail::check_break();
+    const auto character = static_cast<std::uint8_t>(key & 0xFF);
+    if (character == 0x03) {  // Ctrl-C: used up here, whatever INT 23h decides
+      detail::call_ctrl_c_handler();
+      continue;
+    }
+    if (character == 0) k.pending_scan = static_cast<std::uint8_t>(key >> 8);
+    return character;
+  }
+}
+
+void dos_exit(std::uint8_t status) {
+  detail::flush_stdout();
+  host::exit_process(status);
+}
+
+FileHandle dos_open(const char* path) {
+  // Non-blocking, so that a FIFO without a writer cannot hang the open; reads then block again.
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return k_no_file;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return k_no_file;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+long dos_read(FileHandle file, void* buffer, std::size_t count) {
+  // Like DOS on a disk file: all that was asked for, unless the file ends first.
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(file, out + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+bool dos_seek(FileHandle file, std::uint32_t offset) {
+  return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
+}
+
+void dos_write(Stream stream, const char* text, std::size_t length) {
+  detail::DosState& d = detail::dos();
+  detail::check_break();
+  const bool console =
+      stream == Stream::standard_output ? d.stdout_is_console : d.stderr_is_console;
+  // Text mode: each LF leaves as CR LF.
+  std::string out;
+  out.reserve(length + length / 8);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] == '\n') out.push_back('\r');
+    out.push_back(text[i]);
+  }
+  if (!console) {
+    if (stream == Stream::standard_error) {
+      host::stream_output(stream, out.data(), out.size(), false);
+      return;
+    }
+    for (char c : out) {
+      d.stdout_buffer.push_back(c);
+      if (d.stdout_buffer.size() == detail::k_stdout_buffer_size) detail::flush_stdout();
+    }
+    return;
+  }
+  const bool drawn = screen().graphics;
+  if (drawn) {
+    for (char c : out) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      if (byte == 0x09) {  // the console expands a tab to the next multiple of eight columns
+        do detail::teletype(' ', 7);
+        while (cursor().column % 8 != 0);
+      } else {
+        detail::teletype(byte, 7);
+      }
+    }
+  }
+  host::stream_output(stream, out.data(), out.size(), drawn);
+}
+
+void* dos_alloc(std::size_t bytes) {
+  detail::DosState& d = detail::dos();
+  if (d.heap_limit && bytes > *d.heap_limit - d.heap_used) return nullptr;
+  void* block = std::malloc(bytes);
+  if (block) d.heap_used += bytes;
+  return block;
+}
+
+}  // namespace pc

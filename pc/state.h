@@ -1,0 +1,64 @@
+// The state of the one emulated PC, shared by the files of pc/. Hosts see it through machine.h.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/bios.h"
+#include "pc/cp437_font.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
+
+namespace pc::detail {
+
+constexpr int k_text_columns = 80;
+constexpr int k_text_rows = 25;
+
+struct VideoState {
+  std::vector<std::uint8_t> showable;  // modes the adapter accepts, without bit 7
+  std::uint8_t mode = 3;               // without bit 7
+  bool keep_memory = false;            // bit 7 of the last mode set: memory was not cleared
+  bool graphics = false;
+  int width = 0, height = 0;
+  const CharacterFont* font = nullptr;  // text cells of the graphics mode
+  std::vector<std::uint8_t> pixels;
+  std::uint64_t generation = 0;
+  int cursor_row = 0, cursor_column = 0;
+};
+
+struct KeyboardState {
+  static constexpr std::size_t k_slots = 16;  // one slot stays free: 15 keys
+  std::array<BiosKey, k_slots> ring{};
+  std::size_t head = 0, tail = 0;
+  std::optional<std::uint8_t> pending_scan;  // the second half of a key without a character
+  bool break_pending = false;                // Ctrl-Break seen by the default INT 1Bh handler
+};
+
+struct DosState {
+  std::array<InterruptHandler, 256> vectors{};
+  std::string stdout_buffer;  // standard output when it is not the console
+  bool stdout_is_console = true, stderr_is_console = true;
+  std::optional<std::size_t> heap_limit;
+  std::size_t heap_used = 0;
+};
+
+struct Machine {
+  VideoState video;
+  KeyboardState keyboard;
+  DosState dos;
+};
+
+Machine& machine();
+
+// Used across the files of pc/.
+void reset_video(const Settings& settings);
+void reset_dos(const Settings& settings);
+void teletype(std::uint8_t character, std::uint8_t colour);  // INT 10h 0Eh on page 0
+BiosKey take_key();            // waits through the host when the buffer is empty
+void check_break();            // DOS's Ctrl-C check: a pending break calls INT 23h
+
+}  // namespace pc::detail

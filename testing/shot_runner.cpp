@@ -1,0 +1,196 @@
+#include "testing/shot_runner.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "volmi-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path TempDir::write(const std::string& name, const std::string& bytes) const {
+  const auto file = path_ / name;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+  return file;
+}
+
+namespace {
+
+std::string shot_binary() {
+  const char* bin = std::getenv("VOLMI_BIN");
+  return std::string(bin ? bin : "build") + "/hosts/shot/volmi-shot";
+}
+
+}  // namespace
+
+ShotResult run_shot(const std::vector<std::string>& shot_args,
+                    const std::vector<std::string>& viewer_args, const std::filesystem::path& cwd) {
+  std::vector<std::string> args{shot_binary()};
+  args.insert(args.end(), shot_args.begin(), shot_args.end());
+  args.emplace_back("--");
+  args.insert(args.end(), viewer_args.begin(), viewer_args.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, err[0]);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
+
+  ShotResult result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    if (::poll(fds, 2, 20000) <= 0) break;  // a viewer that hangs fails the test, not the run
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      } else {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  for (auto& f : fds)
+    if (f.fd >= 0) ::close(f.fd);
+  int status = 0;
+  if (open_fds > 0) ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::optional<Page> read_page(const std::filesystem::path& png) {
+  // Read with the classic interface: the palette indexes are the colour numbers, untouched.
+  std::FILE* file = std::fopen(png.c_str(), "rb");
+  if (!file) return std::nullopt;
+  png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(reader);
+  Page page;
+  bool ok = false;
+  if (setjmp(png_jmpbuf(reader)) == 0) {
+    png_init_io(reader, file);
+    png_read_info(reader, info);
+    if (png_get_color_type(reader, info) == PNG_COLOR_TYPE_PALETTE &&
+        png_get_bit_depth(reader, info) == 8) {
+      page.width = static_cast<int>(png_get_image_width(reader, info));
+      page.height = static_cast<int>(png_get_image_height(reader, info));
+      page.pixels.resize(static_cast<std::size_t>(page.width * page.height));
+      for (int y = 0; y < page.height; ++y)
+        png_read_row(reader, page.pixels.data() + y * page.width, nullptr);
+      ok = true;
+    }
+  }
+  png_destroy_read_struct(&reader, &info, nullptr);
+  std::fclose(file);
+  if (!ok) return std::nullopt;
+  return page;
+}
+
+std::string text_row(const Page& page, int row, const pc::CharacterFont& font) {
+  std::string text;
+  const int h = font.height;
+  for (int col = 0; col < 80; ++col) {
+    char found = '?';
+    for (int c = 0; c < 256 && found == '?'; ++c) {
+      bool same = true;
+      for (int r = 0; r < h && same; ++r) {
+        for (int b = 0; b < 8 && same; ++b) {
+          const bool ink = font.glyphs[c * h + r] & (0x80 >> b);
+          same = page.at(col * 8 + b, row * h + r) == (ink ? 7 : 0);
+        }
+      }
+      if (same) found = static_cast<char>(c);
+    }
+    text.push_back(found);
+  }
+  return text;
+}
+
+namespace {
+
+bool shows_bits(const Page& page, int x0, int y0, int width, const std::uint8_t* rows) {
+  const int bytes_per_row = width / 8;
+  for (int r = 0; r < 16; ++r) {
+    for (int x = 0; x < width; ++x) {
+      const bool ink = rows[r * bytes_per_row + x / 8] & (0x80 >> (x % 8));
+      if (page.at(x0 + x, y0 + r) != (ink ? 7 : 0)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool shows_narrow(const Page& page, int line, int column, const NarrowGlyph& glyph) {
+  return shows_bits(page, column * 8, line * 16, 8, glyph.data());
+}
+
+bool shows_wide(const Page& page, int line, int column, const WideGlyph& glyph) {
+  return shows_bits(page, column * 8, line * 16, 16, glyph.data());
+}
+
+int lit_pixels(const Page& page, int x, int y, int width, int height) {
+  int n = 0;
+  for (int yy = y; yy < y + height; ++yy)
+    for (int xx = x; xx < x + width; ++xx) n += page.at(xx, yy) != 0;
+  return n;
+}
+
+WideGlyph indexed_glyph(int index) {
+  WideGlyph g{};
+  g[0] = static_cast<std::uint8_t>(index >> 8);
+  g[1] = static_cast<std::uint8_t>(index);
+  for (std::size_t i = 2; i < g.size(); ++i) g[i] = static_cast<std::uint8_t>(static_cast<std::size_t>(index) * 7 + i);
+  g[31] |= 0x01;  // never blank
+  return g;
+}
+
+std::string indexed_font_file(int glyphs) {
+  std::string file;
+  for (int i = 0; i < glyphs; ++i) {
+    const WideGlyph g = indexed_glyph(i);
+    file.append(reinterpret_cast<const char*>(g.data()), g.size());
+  }
+  return file;
+}
+
+}  // namespace testing_support
