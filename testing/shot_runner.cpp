@@ -130,7 +130,8 @@ std::string text_row(const Page& page, int row, const pc::CharacterFont& font) {
   const int h = font.height;
   for (int col = 0; col < 80; ++col) {
     char found = '?';
-    for (int c = 0; c < 256 && found == '?'; ++c) {
+    for (int i = 0; i < 256 && found == '?'; ++i) {
+      const int c = (i + ' ') % 256;  // a blank cell reads as a space
       bool same = true;
       for (int r = 0; r < h && same; ++r) {
         for (int b = 0; b < 8 && same; ++b) {
