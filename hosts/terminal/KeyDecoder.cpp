@@ -6,44 +6,80 @@ namespace {
 constexpr std::uint8_t k_esc = 0x1B;
 constexpr std::size_t k_longest_csi = 32;
 
-KeyEvent key(pc::BiosKey value) { return KeyEvent{KeyEvent::Kind::key, value}; }
-KeyEvent scan_key(std::uint8_t scan) { return key(pc::key_for_scan(scan)); }
+KeyEvent key(pc::BiosKey value) {
+  return KeyEvent{KeyEvent::Kind::key, value};
+}
+KeyEvent scan_key(std::uint8_t scan) {
+  return key(pc::key_for_scan(scan));
+}
 
-bool is_letter(std::uint8_t byte) { return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z'; }
+bool is_letter(std::uint8_t byte) {
+  return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z';
+}
 
 // A key named by a letter after CSI or SS3, or 0.
 std::uint8_t scan_of_final(std::uint8_t final_byte) {
   switch (final_byte) {
-    case 'A': return pc::scan::up;
-    case 'B': return pc::scan::down;
-    case 'C': return pc::scan::right;
-    case 'D': return pc::scan::left;
-    case 'H': return pc::scan::home;
-    case 'F': return pc::scan::end;
-    case 'P': return pc::scan::f1;
-    case 'Q': return pc::scan::f1 + 1;
-    case 'R': return pc::scan::f1 + 2;
-    case 'S': return pc::scan::f1 + 3;
-    default: return 0;
+    case 'A':
+      return pc::scan::up;
+    case 'B':
+      return pc::scan::down;
+    case 'C':
+      return pc::scan::right;
+    case 'D':
+      return pc::scan::left;
+    case 'H':
+      return pc::scan::home;
+    case 'F':
+      return pc::scan::end;
+    case 'P':
+      return pc::scan::f1;
+    case 'Q':
+      return pc::scan::f1 + 1;
+    case 'R':
+      return pc::scan::f1 + 2;
+    case 'S':
+      return pc::scan::f1 + 3;
+    default:
+      return 0;
   }
 }
 
 // A key named by the number of CSI n ~ (vt220 and xterm numbering), or 0.
 std::uint8_t scan_of_tilde(int number) {
   switch (number) {
-    case 1: case 7: return pc::scan::home;
-    case 2: return pc::scan::insert;
-    case 3: return pc::scan::del;
-    case 4: case 8: return pc::scan::end;
-    case 5: return pc::scan::page_up;
-    case 6: return pc::scan::page_down;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      return pc::scan::home;
+    case 2:
+      return pc::scan::insert;
+    case 3:
+      return pc::scan::del;
+    case 4:
+    case 8:
+      return pc::scan::end;
+    case 5:
+      return pc::scan::page_up;
+    case 6:
+      return pc::scan::page_down;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       return static_cast<std::uint8_t>(pc::scan::f1 + number - 11);
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       return static_cast<std::uint8_t>(pc::scan::f1 + 5 + number - 17);
-    case 23: return pc::scan::f11;
-    case 24: return pc::scan::f12;
-    default: return 0;
+    case 23:
+      return pc::scan::f11;
+    case 24:
+      return pc::scan::f12;
+    default:
+      return 0;
   }
 }
 
@@ -53,20 +89,32 @@ void KeyDecoder::feed(const std::uint8_t* bytes, std::size_t length, std::vector
   for (std::size_t i = 0; i < length; ++i) {
     const std::uint8_t byte = bytes[i];
     switch (state_) {
-      case State::ground: ground(byte, out); break;
-      case State::escape: escape(byte, out); break;
-      case State::csi: csi(byte, out); break;
+      case State::ground:
+        ground(byte, out);
+        break;
+      case State::escape:
+        escape(byte, out);
+        break;
+      case State::csi:
+        csi(byte, out);
+        break;
       case State::ss3:
         state_ = State::ground;
-        if (const std::uint8_t scan = scan_of_final(byte)) out.push_back(scan_key(scan));
-        else if (byte == 'M') out.push_back(key(pc::k_key_enter));  // keypad Enter
+        if (const std::uint8_t scan = scan_of_final(byte))
+          out.push_back(scan_key(scan));
+        else if (byte == 'M')
+          out.push_back(key(pc::k_key_enter));  // keypad Enter
         break;
       case State::string:
-        if (byte == k_esc) state_ = State::string_escape;
-        else if (byte == 0x07 && string_ends_on_bel_) state_ = State::ground;
+        if (byte == k_esc)
+          state_ = State::string_escape;
+        else if (byte == 0x07 && string_ends_on_bel_)
+          state_ = State::ground;
         break;
       case State::string_escape:
-        state_ = byte == '\\' ? State::ground : byte == k_esc ? State::string_escape : State::string;
+        state_ = byte == '\\'    ? State::ground
+                 : byte == k_esc ? State::string_escape
+                                 : State::string;
         break;
       case State::utf8:
         if ((byte & 0xC0) != 0x80) {
@@ -93,16 +141,36 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyEvent>& out) {
     return;
   }
   switch (byte) {
-    case k_esc: state_ = State::escape; return;
-    case 0x08: case 0x7F: out.push_back(key(pc::k_key_backspace)); return;
-    case 0x09: out.push_back(key(pc::k_key_tab)); return;
-    case 0x0D: out.push_back(key(pc::k_key_enter)); return;
-    case 0x00: out.push_back(key(pc::bios_key(0x03, 0x00))); return;  // Ctrl-@ (Ctrl-2)
-    case 0x1C: out.push_back(KeyEvent{KeyEvent::Kind::ctrl_break, 0}); return;
-    case 0x1D: out.push_back(key(pc::bios_key(0x1B, 0x1D))); return;  // Ctrl-]
-    case 0x1E: out.push_back(key(pc::bios_key(0x07, 0x1E))); return;  // Ctrl-^ (Ctrl-6)
-    case 0x1F: out.push_back(key(pc::bios_key(0x0C, 0x1F))); return;  // Ctrl-_ (Ctrl--)
-    default: break;
+    case k_esc:
+      state_ = State::escape;
+      return;
+    case 0x08:
+    case 0x7F:
+      out.push_back(key(pc::k_key_backspace));
+      return;
+    case 0x09:
+      out.push_back(key(pc::k_key_tab));
+      return;
+    case 0x0D:
+      out.push_back(key(pc::k_key_enter));
+      return;
+    case 0x00:
+      out.push_back(key(pc::bios_key(0x03, 0x00)));
+      return;  // Ctrl-@ (Ctrl-2)
+    case 0x1C:
+      out.push_back(KeyEvent{KeyEvent::Kind::ctrl_break, 0});
+      return;
+    case 0x1D:
+      out.push_back(key(pc::bios_key(0x1B, 0x1D)));
+      return;  // Ctrl-]
+    case 0x1E:
+      out.push_back(key(pc::bios_key(0x07, 0x1E)));
+      return;  // Ctrl-^ (Ctrl-6)
+    case 0x1F:
+      out.push_back(key(pc::bios_key(0x0C, 0x1F)));
+      return;  // Ctrl-_ (Ctrl--)
+    default:
+      break;
   }
   if (byte < 0x20) {
     out.push_back(key(pc::key_for_ctrl_letter(static_cast<char>('a' + byte - 1))));
@@ -115,14 +183,27 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyEvent>& out) {
 void KeyDecoder::escape(std::uint8_t byte, std::vector<KeyEvent>& out) {
   state_ = State::ground;
   switch (byte) {
-    case '[': state_ = State::csi; sequence_.clear(); return;
-    case 'O': state_ = State::ss3; return;
-    case 'P': case ']': case '_': case '^': case 'X':  // DCS, OSC, APC, PM, SOS: replies
+    case '[':
+      state_ = State::csi;
+      sequence_.clear();
+      return;
+    case 'O':
+      state_ = State::ss3;
+      return;
+    case 'P':
+    case ']':
+    case '_':
+    case '^':
+    case 'X':  // DCS, OSC, APC, PM, SOS: replies
       state_ = State::string;
       string_ends_on_bel_ = byte == ']';
       return;
-    case k_esc: out.push_back(key(pc::k_key_esc)); state_ = State::escape; return;
-    default: break;
+    case k_esc:
+      out.push_back(key(pc::k_key_esc));
+      state_ = State::escape;
+      return;
+    default:
+      break;
   }
   if (is_letter(byte)) {
     out.push_back(key(pc::key_for_alt_letter(static_cast<char>(byte))));

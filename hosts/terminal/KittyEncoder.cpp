@@ -19,8 +19,10 @@ std::string encode_kitty(const Picture& picture) {
     const std::size_t length = std::min(k_kitty_chunk, payload.size() - at);
     const bool last = at + length >= payload.size();
     out += "\x1b_G";
-    if (at == 0) out += one_chunk ? "a=T,i=1,p=1,q=2,C=1,f=100" : "a=T,i=1,p=1,q=2,C=1,f=100,m=1";
-    else out += last ? "m=0,q=2" : "m=1,q=2";
+    if (at == 0)
+      out += one_chunk ? "a=T,i=1,p=1,q=2,C=1,f=100" : "a=T,i=1,p=1,q=2,C=1,f=100,m=1";
+    else
+      out += last ? "m=0,q=2" : "m=1,q=2";
     out += ';';
     out.append(payload, at, length);
     out += "\x1b\\";

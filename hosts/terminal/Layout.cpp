@@ -69,6 +69,8 @@ Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8
   return p;
 }
 
-bool use_sixel_display_mode(const TerminalReport& report) { return report.xterm_patch() >= 369; }
+bool use_sixel_display_mode(const TerminalReport& report) {
+  return report.xterm_patch() >= 369;
+}
 
 }  // namespace terminal

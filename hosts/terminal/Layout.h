@@ -11,8 +11,8 @@
 namespace terminal {
 
 struct TerminalGeometry {
-  int columns = 0, rows = 0;             // text cells; 0 if unknown
-  int cell_width = 0, cell_height = 0;   // pixels of one cell; 0 if unknown
+  int columns = 0, rows = 0;            // text cells; 0 if unknown
+  int cell_width = 0, cell_height = 0;  // pixels of one cell; 0 if unknown
 };
 
 // Cell counts and pixel sizes of the terminal on `fd`: TIOCGWINSZ for the cells, the cell size
@@ -32,8 +32,7 @@ Area image_area(const TerminalGeometry& geometry, const TerminalReport& report, 
 
 // The page of a graphics screen in that area: scaled to fit when the area is known (at least 1),
 // cut to the area when even scale 1 is too large.
-Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8_t mode,
-                   Area area);
+Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8_t mode, Area area);
 
 // xterm's sixel display mode (DECSDM, CSI ?80h) draws at the top-left without scrolling; before
 // patch 369 the mode's sense was inverted, and other terminals are not known to agree.

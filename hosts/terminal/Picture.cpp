@@ -4,8 +4,7 @@
 
 namespace terminal {
 
-Picture whole_picture(const std::uint8_t* pixels, int width, int height, int x_scale,
-                      int y_scale) {
+Picture whole_picture(const std::uint8_t* pixels, int width, int height, int x_scale, int y_scale) {
   return Picture{pixels, width, height, x_scale, y_scale, width * x_scale, height * y_scale};
 }
 

@@ -61,8 +61,8 @@ std::vector<std::uint8_t> encode_png(const Picture& picture) {
   for (int out_y = 0; out_y < picture.out_height;) {
     std::fill(packed.begin(), packed.end(), png_byte{0});
     const int source_y = out_y / picture.y_scale;
-    const std::uint8_t* row =
-        picture.pixels + static_cast<std::size_t>(source_y) * static_cast<std::size_t>(picture.width);
+    const std::uint8_t* row = picture.pixels + static_cast<std::size_t>(source_y) *
+                                                   static_cast<std::size_t>(picture.width);
     for (int x = 0; x < picture.out_width; ++x) {
       const unsigned index = index_of[row[x / picture.x_scale]];
       const int shift = 8 - depth - (x % per_byte) * depth;

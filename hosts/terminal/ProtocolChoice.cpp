@@ -19,9 +19,12 @@ std::optional<Protocol> protocol_override(const char* value) {
 
 std::string_view protocol_name(Protocol protocol) {
   switch (protocol) {
-    case Protocol::kitty: return "kitty";
-    case Protocol::sixel: return "sixel";
-    case Protocol::none: return "none";
+    case Protocol::kitty:
+      return "kitty";
+    case Protocol::sixel:
+      return "sixel";
+    case Protocol::none:
+      return "none";
   }
   return "none";
 }

@@ -9,7 +9,7 @@ termios raw_mode(const termios& original) {
   // Input: keep CR as CR (Enter is 0x0D, Ctrl-J 0x0A); no XON/XOFF flow control, so Ctrl-S and
   // Ctrl-Q reach the program; no break-to-interrupt, no parity marking or stripping of bit 8.
   t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | IXANY | BRKINT |
-                                       PARMRK | ISTRIP | INPCK);
+                                      PARMRK | ISTRIP | INPCK);
   // Output: bytes go out as written; the emulated PC already turns LF into CR LF.
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // Local: no echo (keys must not print over the image); no line editing, so each byte is read

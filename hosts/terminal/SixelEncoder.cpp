@@ -18,7 +18,9 @@ void append_number(std::string& out, long value) {
 }
 
 // A colour channel 0-255 as the percentage sixel colour registers take.
-long percent(std::uint32_t channel) { return static_cast<long>((channel * 100 + 127) / 255); }
+long percent(std::uint32_t channel) {
+  return static_cast<long>((channel * 100 + 127) / 255);
+}
 
 void append_run(std::string& out, char sixel, long count) {
   if (count >= 4) {

@@ -16,8 +16,10 @@ constexpr std::size_t k_longest_reply = 512;
 std::vector<int> numbers(const std::string& parameters) {
   std::vector<int> out{0};
   for (const char c : parameters) {
-    if (c == ';') out.push_back(0);
-    else if (c >= '0' && c <= '9' && out.back() < 100000) out.back() = out.back() * 10 + (c - '0');
+    if (c == ';')
+      out.push_back(0);
+    else if (c >= '0' && c <= '9' && out.back() < 100000)
+      out.back() = out.back() * 10 + (c - '0');
   }
   return out;
 }
@@ -38,11 +40,11 @@ int TerminalReport::xterm_patch() const {
 
 std::string probe_queries() {
   return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics: a 1×1 RGB test image
-         "\x1b[>q"                                      // XTVERSION
-         "\x1b[?2;1;0S"                                 // XTSMGRAPHICS: sixel geometry
-         "\x1b[14t"                                     // text area in pixels
-         "\x1b[16t"                                     // cell size in pixels
-         "\x1b[c";                                      // DA1, answered by every terminal
+         "\x1b[>q"                                     // XTVERSION
+         "\x1b[?2;1;0S"                                // XTSMGRAPHICS: sixel geometry
+         "\x1b[14t"                                    // text area in pixels
+         "\x1b[16t"                                    // cell size in pixels
+         "\x1b[c";                                     // DA1, answered by every terminal
 }
 
 void ReplyReader::feed(const char* bytes, std::size_t length) {

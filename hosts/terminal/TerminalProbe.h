@@ -47,8 +47,8 @@ class ReplyReader {
 
 struct ProbeResult {
   TerminalReport report;
-  std::string typed;                       // key bytes that came during the probe
-  std::chrono::microseconds elapsed{0};    // from the queries to the DA1 reply or the limit
+  std::string typed;                     // key bytes that came during the probe
+  std::chrono::microseconds elapsed{0};  // from the queries to the DA1 reply or the limit
 };
 
 // Writes the queries to `fd` (a terminal in raw mode) and reads until the DA1 reply or `limit`.

@@ -1,0 +1,186 @@
+#include "hosts/terminal/TerminalSession.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "hosts/terminal/KittyEncoder.h"
+#include "hosts/terminal/SixelEncoder.h"
+#include "hosts/terminal/TerminalGuard.h"
+
+namespace terminal {
+namespace {
+
+// Reads are cheap but not free: while the viewer polls in a loop, look at most this often.
+constexpr std::chrono::milliseconds k_read_interval{2};
+
+void write_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// The terminal hung up: end as if SIGHUP had come (it restores what it can).
+[[noreturn]] void terminal_gone() {
+  raise(SIGHUP);
+  guard::restore_for_exit();
+  _exit(128 + SIGHUP);
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(int tty, std::optional<Protocol> forced)
+    : tty_(tty), forced_(forced) {}
+
+void TerminalSession::probe_once() {
+  if (probed_) return;
+  probed_ = true;
+  guard::set_raw(true);
+  probe_ = probe_terminal(tty_, k_probe_limit);
+  protocol_ = forced_ ? *forced_ : choose_protocol(probe_.report);
+  display_mode_ = protocol_ == Protocol::sixel && use_sixel_display_mode(probe_.report);
+  feed(probe_.typed.data(), probe_.typed.size(), early_keys_);
+
+  std::string enter = "\x1b[?1049h\x1b[?25l";
+  if (display_mode_) enter += "\x1b[?80h";
+  enter += "\x1b[H\x1b[2J";
+  // ST first: should a signal cut a frame short, it ends the unfinished image string.
+  std::string leave = "\x1b\\";
+  if (protocol_ == Protocol::kitty) leave += k_kitty_delete;
+  if (display_mode_) leave += "\x1b[?80l";
+  leave += "\x1b[?25h\x1b[?1049l";
+  guard::set_presentation(enter, leave);
+}
+
+void TerminalSession::take_keyboard() {
+  probe_once();
+  guard::set_raw(true);
+}
+
+Protocol TerminalSession::enter_graphics() {
+  take_keyboard();
+  if (protocol_ == Protocol::none) return protocol_;
+  guard::set_graphics(true);
+  geometry_ = measure_terminal(tty_, probe_.report);
+  shown_ = false;
+  return protocol_;
+}
+
+void TerminalSession::leave_graphics() {
+  guard::set_graphics(false);
+  guard::set_raw(false);
+  shown_ = false;
+}
+
+void TerminalSession::present(const pc::Screen& screen) {
+  // Taken (and the wake-up pipe emptied) even when nothing is drawn, so waits do not spin.
+  const bool redraw = guard::take_redraw_request();
+  if (!guard::graphics() || !screen.graphics || screen.pixels == nullptr) return;
+  if (redraw) geometry_ = measure_terminal(tty_, probe_.report);
+  if (shown_ && !redraw && screen.generation == shown_generation_) return;
+
+  const Area area = image_area(geometry_, probe_.report, protocol_, display_mode_);
+  const Picture picture = place_page(screen.pixels, screen.width, screen.height, screen.mode, area);
+  const bool moved = !shown_ || picture.out_width != shown_width_ ||
+                     picture.out_height != shown_height_ || picture.x_scale != shown_x_scale_ ||
+                     picture.y_scale != shown_y_scale_;
+  std::string frame;
+  // A smaller or moved image would leave parts of the last one; a redraw after a resize or a
+  // resume starts from a clean screen too.
+  if ((moved || redraw) && protocol_ == Protocol::sixel) frame += "\x1b[2J";
+  frame += "\x1b[H";
+  if (protocol_ == Protocol::kitty) {
+    frame += encode_kitty(picture);
+  } else {
+    frame += encode_sixel(picture);
+    frame += "\x1b[H";
+  }
+  write_frame(frame);
+  shown_ = true;
+  shown_generation_ = screen.generation;
+  shown_width_ = picture.out_width;
+  shown_height_ = picture.out_height;
+  shown_x_scale_ = picture.x_scale;
+  shown_y_scale_ = picture.y_scale;
+  last_frame_ = Clock::now();
+}
+
+void TerminalSession::present_throttled(const pc::Screen& screen) {
+  if (Clock::now() - last_frame_ < k_frame_interval) return;
+  present(screen);
+}
+
+void TerminalSession::write_frame(const std::string& bytes) {
+  guard::FrameWriteBlock block;
+  write_all(tty_, bytes.data(), bytes.size());
+  last_frame_bytes_ = bytes.size();
+}
+
+void TerminalSession::feed(const char* bytes, std::size_t length, std::vector<KeyEvent>& out) {
+  if (length == 0) return;
+  last_byte_ = Clock::now();
+  decoder_.feed(reinterpret_cast<const std::uint8_t*>(bytes), length, out);
+}
+
+bool TerminalSession::read_available(std::vector<KeyEvent>& out) {
+  last_read_ = Clock::now();
+  for (;;) {
+    pollfd p{tty_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return true;
+    if ((p.revents & POLLIN) == 0) return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+    char bytes[512];
+    const ssize_t n = ::read(tty_, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    // Bytes after a pause: a held ESC was the Esc key on its own.
+    flush_escape_if_due(out);
+    feed(bytes, static_cast<std::size_t>(n), out);
+    if (static_cast<std::size_t>(n) < sizeof bytes) return true;
+  }
+}
+
+void TerminalSession::flush_escape_if_due(std::vector<KeyEvent>& out) {
+  if (decoder_.pending() && Clock::now() - last_byte_ >= k_escape_wait) decoder_.flush(out);
+}
+
+void TerminalSession::read_keys(std::vector<KeyEvent>& out) {
+  take_keyboard();
+  out.insert(out.end(), early_keys_.begin(), early_keys_.end());
+  early_keys_.clear();
+  if (Clock::now() - last_read_ >= k_read_interval) {
+    if (!read_available(out)) terminal_gone();
+  }
+  flush_escape_if_due(out);
+}
+
+void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out) {
+  take_keyboard();
+  out.insert(out.end(), early_keys_.begin(), early_keys_.end());
+  early_keys_.clear();
+  const std::size_t before = out.size();
+  for (;;) {
+    if (!read_available(out)) terminal_gone();
+    flush_escape_if_due(out);
+    if (out.size() > before) return;
+    present(screen);
+    int timeout = -1;
+    if (decoder_.pending()) {
+      const auto left = k_escape_wait - (Clock::now() - last_byte_);
+      timeout =
+          std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+    pollfd p[2] = {{tty_, POLLIN, 0}, {guard::wakeup_fd(), POLLIN, 0}};
+    const int ready = ::poll(p, guard::wakeup_fd() >= 0 ? 2 : 1, timeout);
+    if (ready < 0 && errno != EINTR) terminal_gone();
+  }
+}
+
+}  // namespace terminal

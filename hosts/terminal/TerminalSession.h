@@ -1,0 +1,82 @@
+// The terminal as the host uses it: the graphics presentation, frames when the screen changed,
+// and keys read from the terminal.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/KeyDecoder.h"
+#include "hosts/terminal/Layout.h"
+#include "hosts/terminal/ProtocolChoice.h"
+#include "hosts/terminal/TerminalProbe.h"
+#include "pc/screen.h"
+
+namespace terminal {
+
+class TerminalSession {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // How long the terminal has to answer the probe.
+  static constexpr std::chrono::milliseconds k_probe_limit{100};
+  // A lone ESC is the Esc key when nothing follows it this soon.
+  static constexpr std::chrono::milliseconds k_escape_wait{50};
+  // Frames while the viewer is busy: at most one a display frame.
+  static constexpr std::chrono::milliseconds k_frame_interval{16};
+
+  // `tty` is the controlling terminal, already handed to guard::install. `forced` is the user's
+  // choice of protocol, if any.
+  TerminalSession(int tty, std::optional<Protocol> forced);
+
+  // Raw mode (for keys) without the graphics presentation; the first call probes the terminal.
+  void take_keyboard();
+  // Enters the graphics presentation; the protocol it draws with (none: it cannot draw).
+  Protocol enter_graphics();
+  // Back to the terminal as the user had it (modes, normal screen, cursor).
+  void leave_graphics();
+
+  // Sends a frame if the screen changed since the last one, or the terminal asked for a redraw.
+  void present(const pc::Screen& screen);
+  // Like present, but not sooner than k_frame_interval after the last frame.
+  void present_throttled(const pc::Screen& screen);
+
+  // Keys typed so far, without waiting.
+  void read_keys(std::vector<KeyEvent>& out);
+  // Waits for at least one key, drawing `screen` again after a resize or a resume.
+  void wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out);
+
+  const ProbeResult& probe() const { return probe_; }
+  Protocol protocol() const { return protocol_; }
+  std::size_t last_frame_bytes() const { return last_frame_bytes_; }
+
+ private:
+  void probe_once();
+  void feed(const char* bytes, std::size_t length, std::vector<KeyEvent>& out);
+  // Reads what is there; false when the terminal is gone.
+  bool read_available(std::vector<KeyEvent>& out);
+  void flush_escape_if_due(std::vector<KeyEvent>& out);
+  void write_frame(const std::string& bytes);
+
+  int tty_;
+  std::optional<Protocol> forced_;
+  bool probed_ = false;
+  ProbeResult probe_;
+  Protocol protocol_ = Protocol::none;
+  bool display_mode_ = false;  // xterm's sixel display mode is on while presenting
+  TerminalGeometry geometry_;
+
+  KeyDecoder decoder_;
+  Clock::time_point last_byte_{};
+  Clock::time_point last_read_{};
+  std::vector<KeyEvent> early_keys_;  // typed while the probe ran
+
+  bool shown_ = false;  // a frame is on the screen
+  std::uint64_t shown_generation_ = 0;
+  int shown_width_ = 0, shown_height_ = 0, shown_x_scale_ = 0, shown_y_scale_ = 0;
+  Clock::time_point last_frame_{};
+  std::size_t last_frame_bytes_ = 0;
+};
+
+}  // namespace terminal

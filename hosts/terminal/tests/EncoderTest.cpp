@@ -1,0 +1,130 @@
+// The encoders' images, decoded by tools written elsewhere, show exactly the page's pixels.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "hosts/terminal/KittyEncoder.h"
+#include "hosts/terminal/SixelEncoder.h"
+#include "hosts/terminal/tests/ImageOracle.h"
+
+namespace terminal {
+namespace {
+
+using namespace terminal::testing;
+
+struct Case {
+  const char* name;
+  int width, height;
+  std::vector<std::uint8_t> colours;  // besides 0
+  int x_scale, y_scale;
+  int out_width, out_height;  // 0: uncut
+};
+
+const Case k_cases[] = {
+    {"mode6_rows_doubled", 640, 200, {7}, 1, 2, 0, 0},
+    {"ega_350", 640, 350, {7}, 1, 1, 0, 0},
+    {"page_400_scaled_2", 640, 400, {7}, 2, 2, 0, 0},
+    {"mode6_scale_2_cut", 640, 200, {7}, 2, 4, 999, 601},
+    {"all_16_colours", 640, 400, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 1, 1, 0, 0},
+    {"three_colours_cut", 640, 350, {7, 15}, 1, 1, 637, 347},
+    {"blank", 640, 400, {0}, 1, 1, 0, 0},
+};
+
+class Encoders : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    const Case& c = GetParam();
+    page = make_page(c.width, c.height, c.colours, 1234);
+    picture = whole_picture(page.data(), c.width, c.height, c.x_scale, c.y_scale);
+    if (c.out_width > 0) picture.out_width = c.out_width;
+    if (c.out_height > 0) picture.out_height = c.out_height;
+    expected =
+        expected_image(page, c.width, c.x_scale, c.y_scale, picture.out_width, picture.out_height);
+    dir = temporary_directory("encoder");
+    ASSERT_FALSE(dir.empty());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::vector<std::uint8_t> page;
+  Picture picture;
+  RgbImage expected;
+  std::filesystem::path dir;
+};
+
+TEST_P(Encoders, SixelDecodesToThePage) {
+  if (!have_program("sixel2png")) GTEST_SKIP() << "sixel2png (libsixel-bin) is not installed";
+  const std::string sixel = encode_sixel(picture);
+  write_file(dir / "page.six", sixel);
+  ASSERT_EQ(std::system(("sixel2png -i " + (dir / "page.six").string() + " -o " +
+                         (dir / "page.png").string())
+                            .c_str()),
+            0);
+  EXPECT_EQ(first_difference(snapped_to_palette(read_png(dir / "page.png")), expected), "");
+
+  // Raster attributes with the image's size, one colour register per colour used.
+  const std::string raster = "\x1bP0;1;0q\"1;1;" + std::to_string(picture.out_width) + ";" +
+                             std::to_string(picture.out_height) + "#";
+  EXPECT_EQ(sixel.rfind(raster, 0), 0u);
+  std::size_t registers = 0;
+  for (std::size_t at = sixel.find(";2;"); at != std::string::npos;
+       at = sixel.find(";2;", at + 1)) {
+    ++registers;
+  }
+  EXPECT_EQ(registers, colours_used(picture).size());
+  // No band separator before the end; no run of 4 or more left unpacked.
+  EXPECT_NE(sixel.substr(sixel.size() - 3), "-\x1b\\");
+  EXPECT_FALSE(std::regex_search(sixel, std::regex(R"(([?-~])\1\1\1)")));
+}
+
+// The kitty commands, each checked; their payloads joined and decoded by coreutils and libpng.
+TEST_P(Encoders, KittyDecodesToThePage) {
+  if (!have_program("base64")) GTEST_SKIP() << "base64 is not installed";
+  const std::string commands = encode_kitty(picture);
+  const std::regex command(R"(\x1b_G([^;]*);([A-Za-z0-9+/=]*)\x1b\\)");
+  std::string payload;
+  std::vector<std::string> keys;
+  std::size_t covered = 0;
+  for (auto it = std::sregex_iterator(commands.begin(), commands.end(), command);
+       it != std::sregex_iterator(); ++it) {
+    EXPECT_EQ(static_cast<std::size_t>(it->position()), covered) << "bytes between commands";
+    covered = static_cast<std::size_t>(it->position() + it->length());
+    keys.push_back((*it)[1]);
+    const std::string chunk = (*it)[2];
+    EXPECT_LE(chunk.size(), k_kitty_chunk);
+    if (!payload.empty()) {
+      EXPECT_EQ(payload.size() % 4, 0u) << "a chunk that is not the last";
+    }
+    payload += chunk;
+  }
+  EXPECT_EQ(covered, commands.size());
+  ASSERT_FALSE(keys.empty());
+  const std::string first = "a=T,i=1,p=1,q=2,C=1,f=100";
+  if (keys.size() == 1) {
+    EXPECT_EQ(keys[0], first);
+  } else {
+    EXPECT_EQ(keys.front(), first + ",m=1");
+    for (std::size_t i = 1; i + 1 < keys.size(); ++i) EXPECT_EQ(keys[i], "m=1,q=2");
+    EXPECT_EQ(keys.back(), "m=0,q=2");
+  }
+
+  write_file(dir / "page.b64", payload);
+  ASSERT_EQ(
+      std::system(("base64 -d " + (dir / "page.b64").string() + " > " + (dir / "page.png").string())
+                      .c_str()),
+      0);
+  EXPECT_EQ(first_difference(read_png(dir / "page.png"), expected), "");
+  const PngHeader header = read_png_header(dir / "page.png");
+  const std::size_t used = colours_used(picture).size();
+  EXPECT_EQ(header.colour_type, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(header.palette_entries, static_cast<int>(used));
+  EXPECT_EQ(header.bit_depth, used <= 2 ? 1 : used <= 4 ? 2 : 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, Encoders, ::testing::ValuesIn(k_cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace terminal

@@ -1,0 +1,54 @@
+// Test support: pages with known pixels, and readings of images by tools written elsewhere
+// (libpng, libsixel's sixel2png, coreutils' base64).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace terminal::testing {
+
+// RGB pixels, row by row.
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+  std::uint32_t at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+
+// A page of colour numbers: glyph-like strokes in `colours` (cycled), on colour 0.
+std::vector<std::uint8_t> make_page(int width, int height, const std::vector<std::uint8_t>& colours,
+                                    unsigned seed);
+
+// What the page looks like enlarged by x_scale × y_scale and cut to out_width × out_height.
+RgbImage expected_image(const std::vector<std::uint8_t>& page, int width, int x_scale, int y_scale,
+                        int out_width, int out_height);
+
+// The image with each pixel replaced by the EGA colour within 1% per channel of it (sixel
+// colour registers are percentages, so 0xAA arrives as 67% = 0xAB); 0xFF000000 where none is.
+RgbImage snapped_to_palette(const RgbImage& image);
+
+// Decodes a PNG file with libpng; empty image when it cannot.
+RgbImage read_png(const std::filesystem::path& file);
+
+struct PngHeader {
+  int bit_depth = 0, colour_type = -1, palette_entries = 0;
+};
+PngHeader read_png_header(const std::filesystem::path& file);
+
+// A fresh directory under the system's temporary one.
+std::filesystem::path temporary_directory(const std::string& name);
+
+void write_file(const std::filesystem::path& file, const std::string& bytes);
+std::string read_file(const std::filesystem::path& file);
+
+// The first mismatch as text ("" when equal), for a readable failure.
+std::string first_difference(const RgbImage& actual, const RgbImage& expected);
+
+// Whether an executable is on PATH.
+bool have_program(const std::string& name);
+
+}  // namespace terminal::testing
