@@ -67,6 +67,20 @@ TEST_F(Startup, CommandLineErrors) {
   }
 }
 
+TEST_F(Startup, FontDirectoryOption) {
+  dir.write("t.txt", "text");
+  dir.write("fonts/k1font16.fnt", k_full_k1);
+  for (const char* option : {"/f=fonts/", "/F=fonts\\", "/f=./fonts/"}) {
+    const ShotResult r = run({"t.txt", option}, {"--keys", "x"});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "") << option;
+    EXPECT_TRUE(std::filesystem::exists(out() / "001.png")) << option;  // the end of the text
+  }
+  // The last /f decides; an empty one gives the bare names.
+  const ShotResult r = run({"t.txt", "/f=fonts/", "/f="});
+  EXPECT_EQ(r.out, "CAN NOT OPEN\tK1FONT16.FNT !");
+}
+
 TEST_F(Startup, TextFileIsTestedBeforeTheK1FontFile) {
   const ShotResult r = run({"missing.txt"});
   EXPECT_EQ(r.out, "");

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "pc/host.h"
 #include "pc/state.h"
@@ -95,9 +96,13 @@ void dos_exit(std::uint8_t status) {
   host::exit_process(status);
 }
 
-FileHandle dos_open(const char* path) {
+FileHandle dos_open(const char* dos_path) {
+  // DOS takes both \\ and / as the separator of directories.
+  std::string path = dos_path;
+  for (char& c : path)
+    if (c == '\\') c = '/';
   // Non-blocking, so that a FIFO without a writer cannot hang the open; reads then block again.
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return k_no_file;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
