@@ -72,7 +72,8 @@ class TempFile {
 
 }  // namespace
 
-void write_files_atomically(const std::filesystem::path& dir, const std::vector<OutputFile>& files) {
+void write_files_atomically(const std::filesystem::path& dir,
+                            const std::vector<OutputFile>& files) {
   std::vector<std::unique_ptr<TempFile>> temps;
   for (const auto& file : files) {
     temps.push_back(std::make_unique<TempFile>(dir, file.name));

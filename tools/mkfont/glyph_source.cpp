@@ -91,7 +91,9 @@ void GlyphSource::LibraryDeleter::operator()(FT_LibraryRec_* library) const {
   FT_Done_FreeType(library);
 }
 
-void GlyphSource::FaceDeleter::operator()(FT_FaceRec_* face) const { FT_Done_Face(face); }
+void GlyphSource::FaceDeleter::operator()(FT_FaceRec_* face) const {
+  FT_Done_Face(face);
+}
 
 GlyphSource::GlyphSource(const std::string& path) : path_(path) {
   // FreeType says little about why a file will not open; the file system says more.
@@ -119,8 +121,7 @@ GlyphSource::GlyphSource(const std::string& path) : path_(path) {
   // Bitmap fonts name their encoding; outline fonts are chosen by their character maps.
   const char* charset_encoding = nullptr;
   const char* charset_registry = nullptr;
-  if (FT_Get_BDF_Charset_ID(face, &charset_encoding, &charset_registry) == 0 &&
-      charset_registry) {
+  if (FT_Get_BDF_Charset_ID(face, &charset_encoding, &charset_registry) == 0 && charset_registry) {
     const std::string registry = lowercase(charset_registry);
     if (registry.starts_with("jisx0208")) {
       encoding_ = Encoding::jis;
@@ -193,8 +194,7 @@ std::optional<WideGlyph> GlyphSource::render(JisCell cell, char32_t unicode) {
   FT_Face face = face_.get();
   if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return std::nullopt;
   const FT_GlyphSlot slot = face->glyph;
-  if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
-      FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
     return std::nullopt;
   }
   const FT_Bitmap& bitmap = slot->bitmap;

@@ -93,7 +93,8 @@ JisTable::JisTable() {
   Converter euc_jp("UTF-32LE", "EUC-JP");
   for (int row = 1; row <= k_last_row; ++row) {
     for (int cell = 1; cell <= k_cells_per_row; ++cell) {
-      const std::array<char, 2> bytes{static_cast<char>(row + 0xA0), static_cast<char>(cell + 0xA0)};
+      const std::array<char, 2> bytes{static_cast<char>(row + 0xA0),
+                                      static_cast<char>(cell + 0xA0)};
       if (auto u = euc_jp.one_utf32le(bytes)) unicode_[table_index({row, cell})] = *u;
     }
   }

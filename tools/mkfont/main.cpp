@@ -58,7 +58,7 @@ int usage_error(const std::string& message) {
 
 // Throws Error unless `dir` is a directory this process can create files in.
 void check_output_directory(const std::string& dir) {
-  struct stat st{};
+  struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
     if (errno == ENOENT) throw mkfont::Error(dir + ": no such directory");
     throw mkfont::Error("cannot use " + dir + ": " + std::strerror(errno));
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     if (fonts.found == 0) {
       throw mkfont::Error(font_path + " has none of the JIS X 0208 characters; nothing written");
     }
-    mkfont::write_files_atomically(
-        dir, {{mkfont::k_k1_name, fonts.k1}, {mkfont::k_k2_name, fonts.k2}});
+    mkfont::write_files_atomically(dir,
+                                   {{mkfont::k_k1_name, fonts.k1}, {mkfont::k_k2_name, fonts.k2}});
 
     auto shown = [&](const char* name) {
       return dir_given ? (std::filesystem::path(dir) / name).string() : std::string(name);

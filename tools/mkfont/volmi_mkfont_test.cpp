@@ -1,0 +1,257 @@
+// volmi-mkfont as a user runs it: command lines, messages, exit status, the files it leaves.
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string read_all(int fd) {
+  std::string s;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) s.append(buffer, static_cast<std::size_t>(n));
+  return s;
+}
+
+// Runs volmi-mkfont with `args`; `in_child` runs in the child just before the program starts.
+Result run(const std::vector<std::string>& args, const std::function<void()>& in_child = {}) {
+  const char* bin = std::getenv("VOLMI_BIN");
+  const std::string exe = std::string(bin ? bin : "build") + "/tools/mkfont/volmi-mkfont";
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+    if (in_child) in_child();
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]), close(err[1]);
+  Result r;
+  r.out = read_all(out[0]);  // the program writes a few lines at most: no pipe fills up
+  r.err = read_all(err[0]);
+  close(out[0]), close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "volmi-mkfont-test.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A one-character BDF font of the given pixel size and charset.
+std::string tiny_bdf(int pixels, const std::string& registry, const std::string& encoding) {
+  const std::string p = std::to_string(pixels);
+  return "STARTFONT 2.1\nFONT tiny\nSIZE " + p + " 75 75\nFONTBOUNDINGBOX " + p + " " + p +
+         " 0 0\nSTARTPROPERTIES 5\nPIXEL_SIZE " + p + "\nFONT_ASCENT " + p +
+         "\nFONT_DESCENT 0\nCHARSET_REGISTRY \"" + registry + "\"\nCHARSET_ENCODING \"" + encoding +
+         "\"\nENDPROPERTIES\nCHARS 1\nSTARTCHAR c\nENCODING 12321\nSWIDTH 1000 0\n" + "DWIDTH " +
+         p + " 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\nENDFONT\n";
+}
+
+const std::string k_jis_fixture = fs::absolute("tools/mkfont/testdata/jis_sample.bdf").string();
+
+struct CoverageCase {
+  std::string font;
+  int found;
+};
+
+void PrintTo(const CoverageCase& c, std::ostream* os) {
+  *os << c.font;
+}
+
+class Coverage : public testing::TestWithParam<CoverageCase> {};
+
+TEST_P(Coverage, ReportsCoverageAndWritesBothFilesWhole) {
+  const CoverageCase& c = GetParam();
+  if (!fs::exists(c.font)) GTEST_SKIP() << c.font << " is not installed";
+  TempDir dir;
+  const Result r = run({c.font, dir.path().string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "volmi-mkfont: " + std::to_string(c.found) +
+                       " of 6879 JIS X 0208 characters found in " + c.font + "; wrote " +
+                       (dir / "k1font16.fnt") + " and " + (dir / "k2font16.fnt") + "\n");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"}));
+  EXPECT_EQ(fs::file_size(dir / "k1font16.fnt"), 141376u);
+  EXPECT_EQ(fs::file_size(dir / "k2font16.fnt"), 111296u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, Coverage,
+    testing::Values(CoverageCase{k_jis_fixture, 5},
+                    CoverageCase{"/usr/share/fonts/X11/misc/j90-16.pcf.gz", 6879},
+                    CoverageCase{"/usr/share/fonts/X11/misc/shnmk16.pcf.gz", 6879}),
+    [](const testing::TestParamInfo<CoverageCase>& param) {
+      std::string name = fs::path(param.param.font).stem().stem();
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+TEST(VolmiMkfont, WritesIntoTheCurrentDirectoryByDefault) {
+  TempDir dir;
+  const Result r = run({k_jis_fixture}, [&] {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "volmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + k_jis_fixture +
+                       "; wrote k1font16.fnt and k2font16.fnt\n");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"}));
+}
+
+TEST(VolmiMkfont, HelpExplainsUsageFormatsFilesAndWhereToGetAFont) {
+  const Result r = run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* text :
+       {"Usage: volmi-mkfont FONT [DIR]", "k1font16.fnt", "k2font16.fnt", "BDF", "PCF", "TrueType",
+        "OpenType", "JIS X 0208", "Unicode", "sudo apt install xfonts-intl-japanese",
+        "volmi-mkfont /usr/share/fonts/X11/misc/j90-16.pcf.gz"}) {
+    EXPECT_NE(r.out.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(VolmiMkfont, FailsWithOneMessageAndNoFiles) {
+  TempDir dir;
+  const std::string font = dir / "font.bdf", text = dir / "text.txt";
+  const std::string twelve = dir / "twelve.bdf", latin = dir / "latin.bdf";
+  fs::copy_file(k_jis_fixture, font);
+  write_text(text, "not a font\n");
+  write_text(twelve, tiny_bdf(12, "JISX0208.1983", "0"));
+  write_text(latin, tiny_bdf(16, "ISO8859", "1"));
+  const std::string out = dir / "out";
+  fs::create_directory(out);
+  const std::string again = "; try 'volmi-mkfont --help'";
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, 2, "no FONT given" + again},
+      {{font, out, "extra"}, 2, "too many arguments" + again},
+      {{"--bogus", font}, 2, "unknown option '--bogus'" + again},
+      {{dir / "missing.pcf", out},
+       1,
+       "cannot open " + (dir / "missing.pcf") + ": No such file or directory"},
+      {{font, dir / "missing"}, 1, (dir / "missing") + ": no such directory"},
+      {{font, font}, 1, font + ": not a directory"},
+      {{text, out},
+       1,
+       text + ": not a font file (BDF, PCF, TrueType or OpenType) FreeType can read"},
+      {{twelve, out}, 1, twelve + ": no 16-pixel strike (its strikes: 12 pixels)"},
+      {{latin, out},
+       1,
+       latin + ": encoding ISO8859-1 is neither JIS X 0208 (JISX0208) nor Unicode (ISO10646)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "volmi-mkfont: " + c.message + "\n");
+    EXPECT_TRUE(fs::is_empty(out));
+  }
+}
+
+TEST(VolmiMkfont, RefusesADirectoryItCannotWrite) {
+  // The directory is read-only; root, whom that does not stop, runs the program as nobody.
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  const std::string font = dir / "font.bdf", out = dir / "out";
+  fs::copy_file(k_jis_fixture, font);
+  fs::permissions(font, fs::perms(0644));
+  fs::create_directory(out);
+  fs::permissions(out, fs::perms(0555));
+  const Result r = run({font, out}, [] {
+    if (geteuid() != 0) return;
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    if (setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "volmi-mkfont: cannot write to " + out + ": " + std::strerror(EACCES) + "\n");
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST(VolmiMkfont, AFailedWriteLeavesTheOldFilesAndNoTemporaryFile) {
+  // A file size limit makes the write fail part way, as a full disk would.
+  TempDir dir;
+  write_text(dir / "k1font16.fnt", "old k1");
+  write_text(dir / "k2font16.fnt", "old k2");
+  const Result r = run({k_jis_fixture, dir.path().string()}, [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "volmi-mkfont: cannot write " + (dir / "k1font16.fnt") + ": " +
+                       std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"}));
+  EXPECT_EQ(read_text(dir / "k1font16.fnt"), "old k1");
+  EXPECT_EQ(read_text(dir / "k2font16.fnt"), "old k2");
+}
+
+}  // namespace
