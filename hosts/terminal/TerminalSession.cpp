@@ -63,13 +63,16 @@ void TerminalSession::take_keyboard() {
   guard::set_raw(true);
 }
 
-Protocol TerminalSession::enter_graphics() {
-  take_keyboard();
-  if (protocol_ == Protocol::none) return protocol_;
+Protocol TerminalSession::drawing_protocol() {
+  probe_once();
+  return protocol_;
+}
+
+void TerminalSession::enter_graphics() {
+  guard::set_raw(true);
   guard::set_graphics(true);
   geometry_ = measure_terminal(tty_, probe_.report);
   shown_ = false;
-  return protocol_;
 }
 
 void TerminalSession::leave_graphics() {
@@ -81,7 +84,8 @@ void TerminalSession::leave_graphics() {
 void TerminalSession::present(const pc::Screen& screen) {
   // Taken (and the wake-up pipe emptied) even when nothing is drawn, so waits do not spin.
   const bool redraw = guard::take_redraw_request();
-  if (!guard::graphics() || !screen.graphics || screen.pixels == nullptr) return;
+  if (!screen.graphics || screen.pixels == nullptr || drawing_protocol() == Protocol::none) return;
+  if (!guard::graphics()) enter_graphics();
   if (redraw) geometry_ = measure_terminal(tty_, probe_.report);
   if (shown_ && !redraw && screen.generation == shown_generation_) return;
 

@@ -32,12 +32,14 @@ class TerminalSession {
 
   // Raw mode (for keys) without the graphics presentation; the first call probes the terminal.
   void take_keyboard();
-  // Enters the graphics presentation; the protocol it draws with (none: it cannot draw).
-  Protocol enter_graphics();
+  // The protocol frames are drawn with (none: the terminal cannot show them); probes first.
+  Protocol drawing_protocol();
   // Back to the terminal as the user had it (modes, normal screen, cursor).
   void leave_graphics();
 
-  // Sends a frame if the screen changed since the last one, or the terminal asked for a redraw.
+  // Sends a frame of a graphics screen if it changed since the last one, or the terminal asked
+  // for a redraw. The first frame enters the graphics presentation (alternate screen, cursor
+  // hidden), so that a graphics mode left again before anything was shown never flashes.
   void present(const pc::Screen& screen);
   // Like present, but not sooner than k_frame_interval after the last frame.
   void present_throttled(const pc::Screen& screen);
@@ -53,6 +55,7 @@ class TerminalSession {
 
  private:
   void probe_once();
+  void enter_graphics();
   void feed(const char* bytes, std::size_t length, std::vector<KeyEvent>& out);
   // Reads what is there; false when the terminal is gone.
   bool read_available(std::vector<KeyEvent>& out);

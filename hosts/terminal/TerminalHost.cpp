@@ -1,0 +1,106 @@
+// The hooks of pc/host.h for a terminal: frames at the points where a person looks, keys typed
+// into the emulated keyboard, the viewer's streams on the real ones, the terminal given back.
+#include "hosts/terminal/TerminalHost.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "hosts/terminal/TerminalGuard.h"
+#include "hosts/terminal/TerminalSession.h"
+#include "pc/bios.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+
+namespace terminal {
+namespace {
+
+std::unique_ptr<TerminalSession> g_session;
+std::vector<KeyEvent> g_keys;
+
+void write_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void type_keys() {
+  for (const KeyEvent& key : g_keys) {
+    if (key.kind == KeyEvent::Kind::ctrl_break) {
+      pc::press_ctrl_break();
+    } else {
+      pc::type_key(key.key);  // a key typed into a full buffer is lost, as on the PC
+    }
+  }
+  g_keys.clear();
+}
+
+// A page is about to be looked at, but the terminal can show no image: say so and end.
+void explain_if_cannot_draw(const pc::Screen& screen) {
+  if (!screen.graphics || g_session->drawing_protocol() != Protocol::none) return;
+  g_session->leave_graphics();
+  static constexpr char k_message[] =
+      "volmi: this terminal shows neither kitty graphics nor sixel images; run volmi in kitty, "
+      "xterm -ti vt340, mlterm or another terminal that does, or make PNG pages with volmi-shot\n";
+  write_all(2, k_message, sizeof k_message - 1);
+  pc::dos_exit(1);
+}
+
+}  // namespace
+
+void start_host(int tty, std::optional<Protocol> forced) {
+  g_session = std::make_unique<TerminalSession>(tty, forced);
+}
+
+}  // namespace terminal
+
+namespace host {
+
+using terminal::g_session;
+
+void before_mode_change(const pc::Screen& screen, std::uint8_t new_mode) {
+  if (!screen.graphics || pc::is_graphics_mode(new_mode)) return;
+  // Back to the start mode: the last picture is shown, then the terminal is given back so that
+  // the viewer's closing messages print on the normal screen.
+  if (terminal::guard::graphics()) g_session->present(screen);
+  g_session->leave_graphics();
+}
+
+void after_mode_change(const pc::Screen&) {}
+
+void keyboard_polled(const pc::Screen& screen) {
+  g_session->read_keys(terminal::g_keys);
+  terminal::type_keys();
+  terminal::explain_if_cannot_draw(screen);
+  g_session->present_throttled(screen);
+}
+
+void wait_begins(const pc::Screen& screen) {
+  terminal::explain_if_cannot_draw(screen);
+  g_session->present(screen);
+}
+
+void wait_for_key(const pc::Screen& screen) {
+  terminal::explain_if_cannot_draw(screen);
+  g_session->wait_for_keys(screen, terminal::g_keys);
+  terminal::type_keys();
+}
+
+void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {
+  if (drawn) return;  // the picture shows them
+  terminal::write_all(stream == pc::Stream::standard_error ? 2 : 1, bytes, length);
+}
+
+void exit_process(std::uint8_t status) {
+  terminal::guard::restore_for_exit();
+  std::_Exit(status);
+}
+
+}  // namespace host

@@ -1,0 +1,13 @@
+// The terminal host's start: what main hands to the hooks of pc/host.h.
+#pragma once
+
+#include <optional>
+
+#include "hosts/terminal/ProtocolChoice.h"
+
+namespace terminal {
+
+// Shows the emulated PC on the terminal `tty` (already handed to guard::install).
+void start_host(int tty, std::optional<Protocol> forced);
+
+}  // namespace terminal

@@ -1,0 +1,35 @@
+// volmi: the viewer on the emulated PC, shown in the terminal it was started from.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "control/entry.h"
+#include "hosts/terminal/ProtocolChoice.h"
+#include "hosts/terminal/TerminalGuard.h"
+#include "hosts/terminal/TerminalHost.h"
+#include "pc/machine.h"
+
+int main(int argc, char** argv) {
+  // The pages and the keys use the controlling terminal, whatever the standard streams are.
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios original{};
+  if (tty < 0 || ::tcgetattr(tty, &original) != 0) {
+    std::fputs(
+        "volmi: no terminal to show the pages on (volmi runs in a terminal; volmi-shot writes "
+        "the pages as PNG files without one)\n",
+        stderr);
+    return 1;
+  }
+  terminal::guard::install(tty, original);
+  terminal::start_host(tty, terminal::protocol_override(std::getenv("VOLMI_GRAPHICS")));
+
+  pc::Settings settings;
+  // A redirected stream gets the viewer's texts; the terminal still shows the pages.
+  settings.standard_output_is_console = ::isatty(1) == 1;
+  settings.standard_error_is_console = ::isatty(2) == 1;
+  pc::power_on(settings);
+  run_viewer(argc, argv);
+}
