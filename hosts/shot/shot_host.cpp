@@ -1,6 +1,5 @@
 // volmi-shot: the viewer on the emulated PC with no terminal. Keys come from the command line,
 // the screen goes to PNG files, and the viewer's streams are copied to volmi-shot's own.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
 
 #include "control/entry.h"
@@ -58,13 +58,10 @@ void type(const ScriptedKey& key) {
 }
 
 bool make_directory(const std::string& dir, std::string& error) {
-  if (::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    error = "not a directory";
-    return false;
-  }
-  error = std::strerror(errno);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!ec && std::filesystem::is_directory(dir, ec)) return true;
+  error = ec ? ec.message() : "not a directory";
   return false;
 }
 
