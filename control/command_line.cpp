@@ -5,10 +5,12 @@
 
 namespace {
 
-constexpr std::uint16_t k_mode_ega = 0x10;     // /e
-constexpr std::uint16_t k_mode_640x400 = 0x74; // /t
+constexpr std::uint16_t k_mode_ega = 0x10;      // /e
+constexpr std::uint16_t k_mode_640x400 = 0x74;  // /t
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace
 

@@ -16,7 +16,9 @@ void restore_display(std::uint16_t mode) {
   break_keys_restore();
 }
 
-void end_process() { pc::dos_exit(k_exit_status); }
+void end_process() {
+  pc::dos_exit(k_exit_status);
+}
 
 void quit_viewer(std::uint16_t mode) {
   restore_display(mode);

@@ -47,7 +47,7 @@ void show_loading_screen(const ViewerState& state) {
   for (const std::string& line : lines) write_standard_output(line);
 
   set_cursor(k_status_row, 0);
-  write_standard_output(state.k2_open
-                            ? "JAN.1988                                                  JUST A MOMENT !"
-                            : "DON'T OPEN K2FONT16.FNT !                                 JUST A MOMENT !");
+  write_standard_output(
+      state.k2_open ? "JAN.1988                                                  JUST A MOMENT !"
+                    : "DON'T OPEN K2FONT16.FNT !                                 JUST A MOMENT !");
 }

@@ -133,8 +133,7 @@ TEST_F(Startup, RowsPerPageByMode) {
     EXPECT_EQ(page->height, c.height);
     // The prompt came after exactly `rows` lines: the last line holds an X, below it nothing.
     EXPECT_GT(lit_pixels(*page, 0, (c.rows - 1) * 16, 8, 16), 0) << c.rows;
-    EXPECT_EQ(lit_pixels(*page, 0, c.rows * 16, 8, c.height - c.rows * 16 - c.height / 25),
-              0)
+    EXPECT_EQ(lit_pixels(*page, 0, c.rows * 16, 8, c.height - c.rows * 16 - c.height / 25), 0)
         << c.rows;
   }
 }

@@ -10,10 +10,10 @@ struct ViewerState {
   std::uint16_t start_mode = 0;     // BIOS video mode at start; every exit sets it again
   std::uint16_t rows_per_page = 0;  // glyph lines per page: 12, 21 or 24, by display mode
 
-  TextStream text_stream;                      // the text file, in text mode
-  pc::FileHandle k1_stream = pc::k_no_file;    // the K1 font file (rows 1-47), binary
-  pc::FileHandle k2_stream = pc::k_no_file;    // the K2 font file (rows 48-84), or none
-  bool k2_open = false;                        // the K2 font file could be opened
+  TextStream text_stream;                    // the text file, in text mode
+  pc::FileHandle k1_stream = pc::k_no_file;  // the K1 font file (rows 1-47), binary
+  pc::FileHandle k2_stream = pc::k_no_file;  // the K2 font file (rows 48-84), or none
+  bool k2_open = false;                      // the K2 font file could be opened
 
   // Options read, counted; only whether a count is zero is ever tested.
   std::uint16_t mode_option_seen = 0;  // /e or /t

@@ -15,23 +15,27 @@ constexpr std::size_t k_m1_buffer = 55296;
 // A stretch of the K1 font file held in memory.
 struct ResidentBlock {
   GlyphIndex first, last;
-  std::uint32_t file_offset;    // of `first` in the K1 font file
-  std::uint32_t length;         // bytes
+  std::uint32_t file_offset;  // of `first` in the K1 font file
+  std::uint32_t length;       // bytes
   bool in_buffer_b;
   std::uint32_t buffer_offset;  // of `first` in its buffer
   const char* seek_error;
   const char* read_error;
 };
 
-constexpr ResidentBlock k_block1{0,     461,  0,     14784, false, 0,
-                                 "Seek error !(code0001)", " read error !(code0002)"};
-constexpr ResidentBlock k_block2{1410,  2669, 45120, 40320, false, 14784,
-                                 "Seek error !(code0003)", " read error !(code0004)"};
-constexpr ResidentBlock k_block3{2670,  4374, 85440, 54560, true,  0,
-                                 "Seek error !(code0005)", " read error !(code0006)"};
+constexpr ResidentBlock k_block1{
+    0, 461, 0, 14784, false, 0, "Seek error !(code0001)", " read error !(code0002)"};
+constexpr ResidentBlock k_block2{
+    1410, 2669, 45120, 40320, false, 14784, "Seek error !(code0003)", " read error !(code0004)"};
+constexpr ResidentBlock k_block3{
+    2670, 4374, 85440, 54560, true, 0, "Seek error !(code0005)", " read error !(code0006)"};
 
-bool plan_holds_block1(const ViewerState& s) { return s.m0_seen == 0; }
-bool plan_holds_kanji_blocks(const ViewerState& s) { return s.m1_seen != 0; }
+bool plan_holds_block1(const ViewerState& s) {
+  return s.m0_seen == 0;
+}
+bool plan_holds_kanji_blocks(const ViewerState& s) {
+  return s.m1_seen != 0;
+}
 
 [[noreturn]] void font_error(const ViewerState& state, const char* message) {
   restore_display(state.start_mode);
@@ -61,7 +65,8 @@ void load_block(const ViewerState& state, const ResidentBlock& block) {
 
 const std::uint8_t* resident_glyph(const ViewerState& state, GlyphIndex index) {
   for (const ResidentBlock* block : {&k_block1, &k_block2, &k_block3}) {
-    const bool held = block == &k_block1 ? plan_holds_block1(state) : plan_holds_kanji_blocks(state);
+    const bool held =
+        block == &k_block1 ? plan_holds_block1(state) : plan_holds_kanji_blocks(state);
     if (!held || index < block->first || index > block->last) continue;
     const std::uint8_t* buffer = block->in_buffer_b ? state.buffer_b : state.buffer_a;
     return buffer + block->buffer_offset + k_glyph_bytes * (index - block->first);

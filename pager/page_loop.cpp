@@ -30,8 +30,8 @@ const std::string& prompt_text() {
   return text;
 }
 const std::string& end_of_file_text() {
-  static const std::string text =
-      std::string(4, k_rule) + " End of file ! " + std::string(3, k_rule) + " Please hit any key ! ";
+  static const std::string text = std::string(4, k_rule) + " End of file ! " +
+                                  std::string(3, k_rule) + " Please hit any key ! ";
   return text;
 }
 

@@ -21,9 +21,8 @@ std::string rules(int n) {
 }
 const std::string k_prompt_row =
     rules(5) + "< Any key to continue,Q to quit.>" + rules(21) + " VOLMI Version 2.01A ";
-const std::string k_end_row =
-    rules(4) + " End of file ! " + rules(3) + " Please hit any key ! " + rules(15) +
-    " VOLMI Version 2.01A ";
+const std::string k_end_row = rules(4) + " End of file ! " + rules(3) + " Please hit any key ! " +
+                              rules(15) + " VOLMI Version 2.01A ";
 
 NarrowGlyph glyph_of(std::uint8_t c) {
   NarrowGlyph g{};
@@ -43,7 +42,7 @@ class PageLoop : public ::testing::Test {
   void SetUp() override { dir.write("k1font16.fnt", indexed_font_file(4418)); }
 
   Viewing run(const std::string& text, std::vector<std::string> shot_args,
-          std::vector<std::string> viewer_options = {}) {
+              std::vector<std::string> viewer_options = {}) {
     std::filesystem::remove_all(dir.path() / "out");
     dir.write("t.txt", text);
     shot_args.insert(shot_args.begin(), {"--out", (dir.path() / "out").string()});
@@ -61,7 +60,9 @@ class PageLoop : public ::testing::Test {
   }
 };
 
-std::string status_row(const Page& page) { return text_row(page, 24, pc::k_cp437_8x8); }
+std::string status_row(const Page& page) {
+  return text_row(page, 24, pc::k_cp437_8x8);
+}
 
 TEST_F(PageLoop, StatusRowTexts) {
   Viewing r = run(std::string(13, '\n'), {"--keys", "space,space"});
@@ -115,7 +116,10 @@ TEST_F(PageLoop, GlyphsAreDrawnFromTheBuiltInFont) {
 }
 
 TEST_F(PageLoop, BytesWithoutAGlyphShowABlankCell) {
-  Viewing r = run("A\x80" "B\xFF", {"--keys", "space"});
+  Viewing r =
+      run("A\x80"
+          "B\xFF",
+          {"--keys", "space"});
   ASSERT_EQ(r.pages.size(), 1u);
   EXPECT_TRUE(shows_narrow(r.pages[0], 0, 0, glyph_of('A')));
   EXPECT_EQ(lit_pixels(r.pages[0], 8, 0, 8, 16), 0);
@@ -142,8 +146,14 @@ TEST_F(PageLoop, EndOfText) {
   };
   const Case cases[] = {
       {"empty file", "", ""},
-      {"0x1A first", "\x1A" "abc", ""},
-      {"0x1A in the middle", "ab\x1A" "cd", "ab"},
+      {"0x1A first",
+       "\x1A"
+       "abc",
+       ""},
+      {"0x1A in the middle",
+       "ab\x1A"
+       "cd",
+       "ab"},
   };
   for (const Case& c : cases) {
     Viewing r = run(c.text, {"--keys", "x"});
@@ -152,7 +162,8 @@ TEST_F(PageLoop, EndOfText) {
     EXPECT_EQ(status_row(r.pages[0]), k_end_row) << c.label;
     const int n = int(c.drawn_before_end.size());
     for (std::size_t i = 0; i < c.drawn_before_end.size(); ++i)
-      EXPECT_TRUE(shows_narrow(r.pages[0], 0, int(i), glyph_of(std::uint8_t(c.drawn_before_end[i]))));
+      EXPECT_TRUE(
+          shows_narrow(r.pages[0], 0, int(i), glyph_of(std::uint8_t(c.drawn_before_end[i]))));
     EXPECT_EQ(lit_pixels(r.pages[0], n * 8, 0, 640 - n * 8, 192), 0) << c.label;
   }
 }
@@ -175,7 +186,7 @@ TEST_F(PageLoop, PagePromptAnswers) {
       {"Q", 1, 1},
       {"0x2071", 1, 1},  // "q" with another scan code: only the character is compared
       {"space,x,y", 1, 3},
-      {"pgdn", 1, 2},  // 0 goes on; the scan code 0x51 answers the next prompt as "Q"
+      {"pgdn", 1, 2},      // 0 goes on; the scan code 0x51 answers the next prompt as "Q"
       {"f1,enter", 1, 3},  // F1's scan code 0x3B is no "Q": it answers the next prompt too
   };
   for (const Case& c : cases) {
@@ -204,8 +215,8 @@ TEST_F(PageLoop, QDuringOutputOnlyWithItsExactKeystrokes) {
     bool ends;
   };
   const Case cases[] = {
-      {"q", true},        {"Q", true},        {"0x1071", true}, {"0x1051", true},
-      {"alt-q", false},   {"0x2071", false},  {"ctrl-c", false}, {"ctrl-break", false},
+      {"q", true},      {"Q", true},       {"0x1071", true},  {"0x1051", true},
+      {"alt-q", false}, {"0x2071", false}, {"ctrl-c", false}, {"ctrl-break", false},
   };
   for (const Case& c : cases) {
     Viewing r = run(text, {"--during", "2=" + c.key, "--keys", "x"});

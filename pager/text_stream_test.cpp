@@ -51,8 +51,14 @@ TEST(TextStream, Translation) {
       {"CR last in the file", "a\r", "a\r"},
       {"CR LF across the reads", pad + "\r\nb", pad + "\nb"},
       {"CR then another byte across the reads", pad + "\rb", pad + "\rb"},
-      {"CR then 0x1A", "a\r\x1A" "b", "a\r"},
-      {"0x1A ends the text", "ab\x1A" "cd\r\n", "ab"},
+      {"CR then 0x1A",
+       "a\r\x1A"
+       "b",
+       "a\r"},
+      {"0x1A ends the text",
+       "ab\x1A"
+       "cd\r\n",
+       "ab"},
       {"0x1A first", "\x1A", ""},
       {"empty", "", ""},
       {"every byte value but CR and 0x1A", std::string("\x00\x09\x0A\x7F\x80\xFF", 6),

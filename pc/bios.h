@@ -27,10 +27,10 @@ void int16h(Registers& regs);
 // An interrupt vector. A handler gets the registers of the interrupted call; an INT 23h handler
 // that leaves `carry` clear asks DOS to continue the program.
 using InterruptHandler = void (*)(Registers& regs);
-InterruptHandler dos_get_vector(std::uint8_t interrupt);                  // INT 21h 35h
-void dos_set_vector(std::uint8_t interrupt, InterruptHandler handler);    // INT 21h 25h
-std::uint8_t dos_char_input();                                            // INT 21h 08h
-[[noreturn]] void dos_exit(std::uint8_t status);                          // INT 21h 4Ch
+InterruptHandler dos_get_vector(std::uint8_t interrupt);                // INT 21h 35h
+void dos_set_vector(std::uint8_t interrupt, InterruptHandler handler);  // INT 21h 25h
+std::uint8_t dos_char_input();                                          // INT 21h 08h
+[[noreturn]] void dos_exit(std::uint8_t status);                        // INT 21h 4Ch
 
 // Files, by handle (INT 21h 3Dh, 3Fh, 42h). Opening never blocks, whatever the path names.
 using FileHandle = int;

@@ -17,13 +17,19 @@ namespace {
 
 constexpr std::size_t k_stdout_buffer_size = 512;  // the DOS runtime's stream buffer
 
-DosState& dos() { return machine().dos; }
+DosState& dos() {
+  return machine().dos;
+}
 
 // What INT 1Bh leads to at power-on: DOS notes the break and acts on it at its next check.
-void default_ctrl_break(Registers&) { machine().keyboard.break_pending = true; }
+void default_ctrl_break(Registers&) {
+  machine().keyboard.break_pending = true;
+}
 
 // What INT 23h leads to at power-on: end the program (carry set on return).
-void default_ctrl_c(Registers& regs) { regs.carry = true; }
+void default_ctrl_c(Registers& regs) {
+  regs.carry = true;
+}
 
 // DOS found Ctrl-C or Ctrl-Break: it asks INT 23h, and ends the program unless told to go on.
 void call_ctrl_c_handler() {

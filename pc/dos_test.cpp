@@ -16,7 +16,9 @@ namespace {
 
 using recording_host::ProcessExit;
 
-void write(pc::Stream s, const std::string& text) { pc::dos_write(s, text.data(), text.size()); }
+void write(pc::Stream s, const std::string& text) {
+  pc::dos_write(s, text.data(), text.size());
+}
 
 TEST(Dos, StreamsWriteLineFeedsAsCrLf) {
   auto& rec = recording_host::start();
@@ -74,7 +76,8 @@ TEST(Dos, HeapLimitRefusesWhatWouldPassIt) {
 
 TEST(Dos, FilesOpenReadAndSeek) {
   recording_host::start();
-  const auto dir = std::filesystem::temp_directory_path() / ("volmi-dos-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("volmi-dos-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto file = dir / "f.bin";
   std::ofstream(file, std::ios::binary) << "0123456789";

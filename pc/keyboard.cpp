@@ -6,8 +6,12 @@ namespace pc {
 namespace detail {
 namespace {
 
-KeyboardState& kb() { return machine().keyboard; }
-bool empty() { return kb().head == kb().tail; }
+KeyboardState& kb() {
+  return machine().keyboard;
+}
+bool empty() {
+  return kb().head == kb().tail;
+}
 
 }  // namespace
 
@@ -30,7 +34,9 @@ bool type_key(BiosKey key) {
   return true;
 }
 
-bool keyboard_buffer_empty() { return detail::empty(); }
+bool keyboard_buffer_empty() {
+  return detail::empty();
+}
 
 void press_ctrl_break() {
   Registers regs;

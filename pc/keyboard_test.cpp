@@ -61,7 +61,9 @@ TEST(Keyboard, CharacterReadGivesCharactersAndSplitsKeysWithout) {
   EXPECT_TRUE(rec.keys.empty());
 }
 
-void continue_program(pc::Registers& r) { r.carry = false; }
+void continue_program(pc::Registers& r) {
+  r.carry = false;
+}
 void nothing(pc::Registers&) {}
 
 TEST(Keyboard, CtrlCAtACharacterReadEndsTheProgramUnlessInt23hSaysGoOn) {

@@ -29,7 +29,9 @@ constexpr std::array<std::uint8_t, 0x5F> k_ascii_scan = [] {
   return t;
 }();
 
-char lower(char letter) { return (letter >= 'A' && letter <= 'Z') ? char(letter - 'A' + 'a') : letter; }
+char lower(char letter) {
+  return (letter >= 'A' && letter <= 'Z') ? char(letter - 'A' + 'a') : letter;
+}
 
 }  // namespace
 

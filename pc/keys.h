@@ -32,7 +32,9 @@ BiosKey key_for_ctrl_letter(char letter);
 // Alt with a letter a-z (either case): the letter's scan code and no character, Alt-Q 0x1000.
 BiosKey key_for_alt_letter(char letter);
 // A key without a character (cursor, function keys): its scan code and 0.
-constexpr BiosKey key_for_scan(std::uint8_t scan_code) { return bios_key(scan_code, 0); }
+constexpr BiosKey key_for_scan(std::uint8_t scan_code) {
+  return bios_key(scan_code, 0);
+}
 
 constexpr BiosKey k_key_enter = bios_key(scan::enter, 0x0D);
 constexpr BiosKey k_key_esc = bios_key(scan::esc, 0x1B);

@@ -22,9 +22,15 @@ namespace host {
 using recording_host::record;
 
 void before_mode_change(const pc::Screen&, std::uint8_t) {}
-void after_mode_change(const pc::Screen& screen) { record().mode_changes.push_back(screen.mode); }
-void keyboard_polled(const pc::Screen&) { ++record().polls; }
-void wait_begins(const pc::Screen&) { ++record().waits; }
+void after_mode_change(const pc::Screen& screen) {
+  record().mode_changes.push_back(screen.mode);
+}
+void keyboard_polled(const pc::Screen&) {
+  ++record().polls;
+}
+void wait_begins(const pc::Screen&) {
+  ++record().waits;
+}
 
 void wait_for_key(const pc::Screen&) {
   if (record().keys.empty()) throw recording_host::NoKeyLeft{};
@@ -33,12 +39,14 @@ void wait_for_key(const pc::Screen&) {
 }
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {
-  std::string& into = stream == pc::Stream::standard_output ? record().standard_output
-                                                             : record().standard_error;
+  std::string& into =
+      stream == pc::Stream::standard_output ? record().standard_output : record().standard_error;
   into.append(bytes, length);
   if (drawn) record().drawn_output.append(bytes, length);
 }
 
-void exit_process(std::uint8_t status) { throw recording_host::ProcessExit{status}; }
+void exit_process(std::uint8_t status) {
+  throw recording_host::ProcessExit{status};
+}
 
 }  // namespace host

@@ -7,11 +7,11 @@ namespace pc {
 
 // One byte per pixel: the colour number 0-15 of the EGA palette.
 struct Screen {
-  std::uint8_t mode = 3;            // BIOS mode number now in force, without bit 7
-  bool graphics = false;            // false: the host's own text screen (the start mode)
-  int width = 0, height = 0;        // in pixels; 0 in a text mode
+  std::uint8_t mode = 3;                 // BIOS mode number now in force, without bit 7
+  bool graphics = false;                 // false: the host's own text screen (the start mode)
+  int width = 0, height = 0;             // in pixels; 0 in a text mode
   const std::uint8_t* pixels = nullptr;  // width × height colour numbers, row by row from the top
-  std::uint64_t generation = 0;     // changes whenever a pixel may have changed
+  std::uint64_t generation = 0;          // changes whenever a pixel may have changed
 };
 
 // The 16 standard EGA colours as 0xRRGGBB.

@@ -58,7 +58,7 @@ Machine& machine();
 void reset_video(const Settings& settings);
 void reset_dos(const Settings& settings);
 void teletype(std::uint8_t character, std::uint8_t colour);  // INT 10h 0Eh on page 0
-BiosKey take_key();            // waits through the host when the buffer is empty
-void check_break();            // DOS's Ctrl-C check: a pending break calls INT 23h
+BiosKey take_key();  // waits through the host when the buffer is empty
+void check_break();  // DOS's Ctrl-C check: a pending break calls INT 23h
 
 }  // namespace pc::detail

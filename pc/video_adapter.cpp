@@ -29,8 +29,12 @@ const GraphicsMode* find_graphics_mode(std::uint8_t mode) {
   return nullptr;
 }
 
-std::uint8_t low(std::uint16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
-std::uint8_t high(std::uint16_t word) { return static_cast<std::uint8_t>(word >> 8); }
+std::uint8_t low(std::uint16_t word) {
+  return static_cast<std::uint8_t>(word & 0xFF);
+}
+std::uint8_t high(std::uint16_t word) {
+  return static_cast<std::uint8_t>(word >> 8);
+}
 void set_low(std::uint16_t& word, std::uint8_t value) {
   word = static_cast<std::uint16_t>((word & 0xFF00) | value);
 }

@@ -17,14 +17,24 @@ pc::Registers call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
   pc::int10h(r);
   return r;
 }
-void set_mode(std::uint8_t mode) { call(mode); }
-std::uint8_t get_mode() { return static_cast<std::uint8_t>(call(0x0F00).ax & 0xFF); }
-void plot(int y, int x) { call(0x0C07, 0, std::uint16_t(x), std::uint16_t(y)); }
-void cursor_to(int row, int column) { call(0x0200, 0, 0, std::uint16_t(row << 8 | column)); }
+void set_mode(std::uint8_t mode) {
+  call(mode);
+}
+std::uint8_t get_mode() {
+  return static_cast<std::uint8_t>(call(0x0F00).ax & 0xFF);
+}
+void plot(int y, int x) {
+  call(0x0C07, 0, std::uint16_t(x), std::uint16_t(y));
+}
+void cursor_to(int row, int column) {
+  call(0x0200, 0, 0, std::uint16_t(row << 8 | column));
+}
 void type(const std::string& text) {
   for (char c : text) call(std::uint16_t(0x0E00 | std::uint8_t(c)), 0x0007);
 }
-std::uint8_t pixel(int x, int y) { return pc::screen().pixels[y * pc::screen().width + x]; }
+std::uint8_t pixel(int x, int y) {
+  return pc::screen().pixels[y * pc::screen().width + x];
+}
 
 // Whether text cell (row, column) shows character `c` of the mode's font, colour 7 on 0.
 bool cell_shows(int row, int column, std::uint8_t c, const pc::CharacterFont& font) {
@@ -84,7 +94,7 @@ TEST(VideoAdapter, PixelsAndClear) {
   plot(0, 639);
   plot(0, 639);
   plot(199, 639);
-  plot(200, 0);    // off the screen: nowhere
+  plot(200, 0);  // off the screen: nowhere
   plot(0, 640);
   EXPECT_EQ(pixel(0, 0), 7);
   EXPECT_EQ(pixel(639, 0), 7);
@@ -114,8 +124,8 @@ TEST(VideoAdapter, TeletypeDrawsWholeCellsAtTheCursor) {
     std::uint8_t mode;
     const pc::CharacterFont* font;
   };
-  for (Case c : {Case{6, &pc::k_cp437_8x8}, Case{0x10, &pc::k_cp437_8x14},
-                 Case{0x74, &pc::k_cp437_8x16}}) {
+  for (Case c :
+       {Case{6, &pc::k_cp437_8x8}, Case{0x10, &pc::k_cp437_8x14}, Case{0x74, &pc::k_cp437_8x16}}) {
     recording_host::start();
     set_mode(c.mode);
     for (int x = 0; x < 640; ++x) plot(24 * c.font->height + 1, x);  // a lit line under the text

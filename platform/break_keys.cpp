@@ -11,7 +11,9 @@ pc::InterruptHandler saved_ctrl_break_vector = nullptr;
 void ctrl_break_handler(pc::Registers&) {}
 
 // INT 23h: carry clear tells DOS to go on with the program.
-void ctrl_c_handler(pc::Registers& regs) { regs.carry = false; }
+void ctrl_c_handler(pc::Registers& regs) {
+  regs.carry = false;
+}
 
 }  // namespace
 
@@ -21,4 +23,6 @@ void break_keys_off() {
   pc::dos_set_vector(k_ctrl_c_interrupt, ctrl_c_handler);
 }
 
-void break_keys_restore() { pc::dos_set_vector(k_ctrl_break_interrupt, saved_ctrl_break_vector); }
+void break_keys_restore() {
+  pc::dos_set_vector(k_ctrl_break_interrupt, saved_ctrl_break_vector);
+}

@@ -18,7 +18,8 @@ void plot_row_byte(std::uint16_t y, std::uint16_t x, std::uint8_t bits) {
 void draw_narrow_glyph(std::uint16_t line, std::uint16_t column, const NarrowGlyph& glyph) {
   const auto y0 = static_cast<std::uint16_t>(k_cell_height * line);
   const auto x0 = static_cast<std::uint16_t>(k_cell_width * column);
-  for (std::size_t i = 0; i < 16; ++i) plot_row_byte(static_cast<std::uint16_t>(y0 + i), x0, glyph[i]);
+  for (std::size_t i = 0; i < 16; ++i)
+    plot_row_byte(static_cast<std::uint16_t>(y0 + i), x0, glyph[i]);
 }
 
 void draw_wide_glyph(std::uint16_t line, std::uint16_t column, const WideGlyph& glyph) {

@@ -13,7 +13,9 @@ std::vector<Plot> plots;
 
 }  // namespace
 
-void plot_pixel(std::uint16_t y, std::uint16_t x) { plots.emplace_back(y, x); }
+void plot_pixel(std::uint16_t y, std::uint16_t x) {
+  plots.emplace_back(y, x);
+}
 
 namespace {
 
@@ -54,13 +56,13 @@ TEST_F(GlyphPainter, BitsMapToTheirPixels) {
     std::vector<Plot> expected;
   };
   const Case cases[] = {
-      {true, 0, 0x80, 0, 0, {{0, 0}}},              // wide top-left corner
-      {true, 1, 0x01, 0, 0, {{0, 15}}},             // wide top-right corner
-      {true, 31, 0x01, 0, 0, {{15, 15}}},           // wide bottom-right corner
-      {true, 30, 0x80, 2, 3, {{47, 24}}},           // wide bottom-left corner, moved
-      {false, 0, 0x81, 0, 0, {{0, 0}, {0, 7}}},     // left before right
-      {false, 0, 0x80, 0, 79, {{0, 632}}},          // narrow in the last column
-      {false, 15, 0x01, 11, 79, {{191, 639}}},      // last pixel above mode 6's status row
+      {true, 0, 0x80, 0, 0, {{0, 0}}},           // wide top-left corner
+      {true, 1, 0x01, 0, 0, {{0, 15}}},          // wide top-right corner
+      {true, 31, 0x01, 0, 0, {{15, 15}}},        // wide bottom-right corner
+      {true, 30, 0x80, 2, 3, {{47, 24}}},        // wide bottom-left corner, moved
+      {false, 0, 0x81, 0, 0, {{0, 0}, {0, 7}}},  // left before right
+      {false, 0, 0x80, 0, 79, {{0, 632}}},       // narrow in the last column
+      {false, 15, 0x01, 11, 79, {{191, 639}}},   // last pixel above mode 6's status row
   };
   for (const Case& c : cases) {
     plots.clear();
@@ -84,7 +86,8 @@ TEST_F(GlyphPainter, DrawingOverALitCellAddsOnlyTheNewBits) {
   draw_narrow_glyph(0, 0, first);
   draw_narrow_glyph(0, 0, second);
   // One call per set bit of each glyph, nothing for a clear bit: no background is painted.
-  const std::vector<Plot> expected = {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 2}, {4, 3}, {4, 4}, {4, 5}};
+  const std::vector<Plot> expected = {{4, 0}, {4, 1}, {4, 2}, {4, 3},
+                                      {4, 2}, {4, 3}, {4, 4}, {4, 5}};
   EXPECT_EQ(plots, expected);
 }
 

@@ -15,4 +15,6 @@ std::uint16_t key_waiting() {
   return regs.zero ? 0x0000 : 0xFFFF;
 }
 
-std::uint16_t wait_key() { return pc::dos_char_input(); }
+std::uint16_t wait_key() {
+  return pc::dos_char_input();
+}

@@ -15,7 +15,9 @@ void set_ah_al(std::uint8_t ah, std::uint8_t al) {
 void set_high(std::uint16_t& reg, std::uint8_t value) {
   reg = static_cast<std::uint16_t>((reg & 0x00FF) | value << 8);
 }
-std::uint8_t low_byte(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t low_byte(std::uint16_t value) {
+  return static_cast<std::uint8_t>(value & 0xFF);
+}
 
 }  // namespace
 
@@ -31,10 +33,10 @@ std::uint16_t get_video_mode() {
 }
 
 void clear_screen() {
-  set_ah_al(0x06, 0x00);                       // scroll up, 0 lines: blank the window
-  bios_registers.cx = 0x0000;                  // upper-left corner: row 0, column 0
+  set_ah_al(0x06, 0x00);                                // scroll up, 0 lines: blank the window
+  bios_registers.cx = 0x0000;                           // upper-left corner: row 0, column 0
   bios_registers.dx = k_last_row << 8 | k_last_column;  // lower-right corner: row 24, column 79
-  set_high(bios_registers.bx, 0x00);           // colour of the blanked area
+  set_high(bios_registers.bx, 0x00);                    // colour of the blanked area
   pc::int10h(bios_registers);
 }
 

@@ -180,7 +180,8 @@ WideGlyph indexed_glyph(int index) {
   WideGlyph g{};
   g[0] = static_cast<std::uint8_t>(index >> 8);
   g[1] = static_cast<std::uint8_t>(index);
-  for (std::size_t i = 2; i < g.size(); ++i) g[i] = static_cast<std::uint8_t>(static_cast<std::size_t>(index) * 7 + i);
+  for (std::size_t i = 2; i < g.size(); ++i)
+    g[i] = static_cast<std::uint8_t>(static_cast<std::size_t>(index) * 7 + i);
   g[31] |= 0x01;  // never blank
   return g;
 }

@@ -28,7 +28,9 @@ constexpr std::array k_named_keys = {
     NamedKey{"del", pc::key_for_scan(pc::scan::del)},
 };
 
-bool is_letter(char c) { return c >= 'a' && c <= 'z'; }
+bool is_letter(char c) {
+  return c >= 'a' && c <= 'z';
+}
 
 }  // namespace
 

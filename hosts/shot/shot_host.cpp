@@ -103,7 +103,9 @@ void stream_output(pc::Stream stream, const char* bytes, std::size_t length, boo
   write_all(stream == pc::Stream::standard_error ? 2 : 1, bytes, length);
 }
 
-void exit_process(std::uint8_t status) { std::_Exit(status); }
+void exit_process(std::uint8_t status) {
+  std::_Exit(status);
+}
 
 }  // namespace host
 

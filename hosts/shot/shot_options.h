@@ -10,11 +10,11 @@
 #include "pc/machine.h"
 
 struct ShotOptions {
-  std::optional<std::string> out_dir;              // --out
-  std::vector<ScriptedKey> keys;                   // --keys
-  std::multimap<long, ScriptedKey> during;         // --during N=KEY, by poll number
-  pc::Settings settings;                           // --modes, --start-mode, --heap
-  std::vector<std::string> viewer_arguments;       // after --
+  std::optional<std::string> out_dir;         // --out
+  std::vector<ScriptedKey> keys;              // --keys
+  std::multimap<long, ScriptedKey> during;    // --during N=KEY, by poll number
+  pc::Settings settings;                      // --modes, --start-mode, --heap
+  std::vector<std::string> viewer_arguments;  // after --
   bool help = false;
 };
 
