@@ -5,12 +5,12 @@ Where the bitmaps come from
   The letters, digits and symbols are the X11 "misc-fixed" fonts (Misc-Fixed-Medium-R, ISO10646-1),
   which are public domain ("Public domain font.  Share and enjoy."). On Debian they are the package
   xfonts-base, /usr/share/fonts/X11/misc/:
-    8x16 cells  9x15.pcf.gz  ink moved one column left; the few glyphs wider than 8 lose middle columns
+    8x16 cells  9x15.pcf.gz  ink moved one column left; the few glyphs 9 wide come from 8x13
     8x14 cells  8x13.pcf.gz  one blank row below
     8x8 cells   6x9.pcf.gz   moved up a row, dropping a blank top row or a blank row above the baseline
   Box drawing, shades and blocks (0xB0-0xDF) and the inverse cells 0x08 and 0x0A are drawn here, so
-  that lines reach the cell edges and join across neighbouring cells. A few 8 x 8 glyphs that do not
-  fit eight rows are drawn by hand below (k_hand_8x8). The generated sources are public domain too.
+  that lines reach the cell edges and join across neighbouring cells. The few glyphs that the
+  sources cannot give a good shape in these cells are drawn by hand below (k_hand_8x8, k_hand_8x16).
 
 Usage
   tools/cp437/make_fonts.py [--fonts DIR] [--out DIR]      (defaults: the Debian path, pc/ of this repo)
@@ -40,7 +40,7 @@ def cp437_char(code):
 
 # ---- PCF reading ----
 
-PCF_PROPERTIES, PCF_METRICS, PCF_BITMAPS, PCF_BDF_ENCODINGS = 1, 4, 8, 32
+PCF_METRICS, PCF_BITMAPS, PCF_BDF_ENCODINGS = 4, 8, 32
 
 
 def read_pcf(path):
@@ -122,24 +122,17 @@ def ink_columns(rows):
     return [x for row in rows for x, bit in enumerate(row) if bit]
 
 
-def narrow(rows, width):
-    """Drops columns nearest the middle of the ink until it is at most `width` wide."""
-    rows = [list(r) for r in rows]
-    while True:
-        cols = ink_columns(rows)
-        lo, hi = min(cols), max(cols)
-        if hi - lo + 1 <= width:
-            return rows
-        middle = (lo + hi) // 2
-        rows = [r[:middle] + r[middle + 1 :] for r in rows]
+class TooWide(ValueError):
+    pass
 
 
 def place(glyph, height, baseline, x_shift):
     """Puts a glyph with its baseline on top of row `baseline`, moved right by x_shift columns (then
     back inside the cell if its ink would cross an edge)."""
     ascent, left, rows = glyph
-    rows = narrow(rows, CELL_WIDTH)
     cols = ink_columns(rows)
+    if max(cols) - min(cols) >= CELL_WIDTH:
+        raise TooWide("glyph wider than the cell")
     shift = left + x_shift
     shift = max(shift, -min(cols))
     shift = min(shift, CELL_WIDTH - 1 - max(cols))
@@ -172,9 +165,10 @@ def picture(lines):
     return [[1 if ch == "#" else 0 for ch in line] for line in lines]
 
 
-# 8 x 8 glyphs whose 6x9 form has ink in all nine rows.
+# 8 x 8 glyphs drawn by hand: the 6x9 forms of these need all nine rows, sit a row low, are too
+# small to read (► ◄) or lose their bar in the smaller cell (≥ ≤).
 k_hand_8x8 = {
-    ord("$"): [
+    "$": [
         "...#....",
         "..####..",
         ".#.#....",
@@ -184,7 +178,7 @@ k_hand_8x8 = {
         "...#....",
         "........",
     ],
-    ord("√"): [
+    "√": [
         ".....##.",
         ".....#..",
         ".....#..",
@@ -194,6 +188,92 @@ k_hand_8x8 = {
         "...#....",
         "........",
     ],
+    "►": [
+        "..#.....",
+        "..##....",
+        "..###...",
+        "..####..",
+        "..###...",
+        "..##....",
+        "..#.....",
+        "........",
+    ],
+    "◄": [
+        ".....#..",
+        "....##..",
+        "...###..",
+        "..####..",
+        "...###..",
+        "....##..",
+        ".....#..",
+        "........",
+    ],
+    "å": [
+        "....#...",
+        "...#.#..",
+        "...###..",
+        "..#..#..",
+        "..#..#..",
+        "...###..",
+        "........",
+        "........",
+    ],
+    "Å": [
+        "...#....",
+        "..#.#...",
+        "...#....",
+        "..#.#...",
+        ".#####..",
+        ".#...#..",
+        "........",
+        "........",
+    ],
+    "É": [
+        "....#...",
+        "..####..",
+        "..#.....",
+        "..###...",
+        "..#.....",
+        "..####..",
+        "........",
+        "........",
+    ],
+    "≥": [
+        ".##.....",
+        "...##...",
+        ".....#..",
+        "...##...",
+        ".##.....",
+        "........",
+        ".#####..",
+        "........",
+    ],
+    "≤": [
+        "....##..",
+        "..##....",
+        ".#......",
+        "..##....",
+        "....##..",
+        "........",
+        ".#####..",
+        "........",
+    ],
+    "Ñ": [
+        "...#.#..",
+        "..#.#...",
+        "..#..#..",
+        "..##.#..",
+        "..#.##..",
+        "..#..#..",
+        "........",
+        "........",
+    ],
+}
+
+
+# 9x15's J is eight pixels wide; with a shorter bar it leaves a gap to its neighbours.
+k_hand_8x16 = {
+    "J": ["........"] * 3 + ["..#####."] + [".....#.."] * 7 + [".#...#..", "..###..."] + ["........"] * 3,
 }
 
 
@@ -324,15 +404,26 @@ def reach_edge(cell, downward):
 # ---- the three fonts ----
 
 FONTS = [
-    # name, source font, cell height, box centre row, placement of a source glyph
-    ("8x8", "6x9", 8, 3, lambda g: place_8x8(g)),
-    ("8x14", "8x13", 14, 6, lambda g: place(g, 14, 11, 0)),
-    ("8x16", "9x15", 16, 7, lambda g: place(g, 16, 13, -1)),
+    # name, cell height, box centre row, glyphs drawn by hand, and the source fonts tried in turn,
+    # each with how its glyphs are put in the cell
+    ("8x8", 8, 3, k_hand_8x8, [("6x9", place_8x8)]),
+    ("8x14", 14, 6, {}, [("8x13", lambda g: place(g, 14, 11, 0))]),
+    ("8x16", 16, 7, k_hand_8x16,
+     [("9x15", lambda g: place(g, 16, 13, -1)), ("8x13", lambda g: place(g, 16, 13, 0))]),
 ]
 
 
-def build(name, source, height, box_row, placer, fonts_dir):
-    glyphs = read_pcf(os.path.join(fonts_dir, source + ".pcf.gz"))
+def from_sources(ch, sources):
+    for glyphs, placer in sources:
+        try:
+            return placer(glyphs[ord(ch)])
+        except TooWide:
+            continue
+    raise TooWide(f"no source glyph for {ch} fits the cell")
+
+
+def build(height, box_row, hand, sources, fonts_dir):
+    sources = [(read_pcf(os.path.join(fonts_dir, f + ".pcf.gz")), placer) for f, placer in sources]
     cells = []
     for code in range(256):
         ch = cp437_char(code)
@@ -346,10 +437,10 @@ def build(name, source, height, box_row, placer, fonts_dir):
             cell = block(code, height)
         elif code in (0x08, 0x0A):
             cell = None  # the inverse of 0x07 and 0x09, filled in below
-        elif name == "8x8" and ord(ch) in k_hand_8x8:
-            cell = picture(k_hand_8x8[ord(ch)])
+        elif ch in hand:
+            cell = picture(hand[ch])
         else:
-            cell = placer(glyphs[ord(ch)])
+            cell = from_sources(ch, sources)
         if code == 0xF4:
             cell = reach_edge(cell, downward=True)
         if code == 0xF5:
@@ -371,12 +462,13 @@ def label(code):
     return ch
 
 
-def emit(name, source, height, cells):
+def emit(name, sources, height, cells):
     out = []
     w = out.append
-    w(f"// The {name} code page 437 font. Generated by tools/cp437/make_fonts.py: letters and symbols")
-    w(f"// from the public-domain X11 misc-fixed {source} font, box drawing and blocks drawn by the")
-    w("// generator. Edit the generator, not this file.")
+    w(f"// The {name} code page 437 font, generated by tools/cp437/make_fonts.py (edit that, not this).")
+    fonts = "fonts " + " and ".join(sources) if len(sources) > 1 else "font " + sources[0]
+    w(f"// Letters and symbols: the public-domain X11 misc-fixed {fonts}. Box drawing, shades")
+    w("// and blocks: drawn by the generator, so that they join across cells.")
     w('#include "pc/cp437_font.h"')
     w("")
     w("#include <array>")
@@ -439,11 +531,11 @@ def main():
     parser.add_argument("--fonts", default="/usr/share/fonts/X11/misc")
     parser.add_argument("--out", default=os.path.join(here, "..", "..", "pc"))
     args = parser.parse_args()
-    for name, source, height, box_row, placer in FONTS:
-        cells = build(name, source, height, box_row, placer, args.fonts)
+    for name, height, box_row, hand, sources in FONTS:
+        cells = build(height, box_row, hand, sources, args.fonts)
         path = os.path.join(args.out, f"cp437_font_{name}.cpp")
         with open(path, "w", encoding="utf-8") as f:
-            f.write(emit(name, source, height, cells))
+            f.write(emit(name, [f for f, _ in sources], height, cells))
         print(f"wrote {os.path.normpath(path)}", file=sys.stderr)
 
 
