@@ -28,6 +28,7 @@ std::atomic<bool> g_raw_on{false};
 std::atomic<bool> g_graphics_on{false};
 std::atomic<bool> g_restored{false};
 std::atomic<bool> g_redraw{false};
+std::atomic<bool> g_discard_input{false};
 int g_wake_read = -1, g_wake_write = -1;
 
 constexpr int k_fatal_signals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE,
@@ -58,7 +59,10 @@ void wake() {
 // Back to the terminal as the user had it; the state flags keep what was on, for a resume.
 void give_back() {
   if (g_graphics_on.load()) write_all(g_leave);
-  if (g_raw_on.load()) set_modes(g_original);
+  if (g_raw_on.load()) {
+    if (g_discard_input.load()) ::tcflush(g_tty, TCIFLUSH);
+    set_modes(g_original);
+  }
 }
 
 void take_again() {
@@ -157,6 +161,10 @@ void set_presentation(std::string_view enter, std::string_view leave) {
   copy(g_leave, leave);
 }
 
+void set_discard_input(bool discard) {
+  g_discard_input = discard;
+}
+
 void set_raw(bool on) {
   if (on == g_raw_on.load() || g_restored.load()) return;
   if (on) {
@@ -165,6 +173,7 @@ void set_raw(bool on) {
     g_raw = raw_mode(g_original);
   }
   FrameWriteBlock block;
+  if (!on && g_discard_input.load()) ::tcflush(g_tty, TCIFLUSH);
   g_raw_on = on;
   set_modes(on ? g_raw : g_original);
 }

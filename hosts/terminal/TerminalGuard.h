@@ -19,6 +19,10 @@ void install(int tty, const termios& original);
 // (image removed, cursor shown, normal screen). Each at most 255 bytes.
 void set_presentation(std::string_view enter, std::string_view leave);
 
+// Whether terminal replies may still be on their way (the probe ran out of time): then what
+// has arrived unread is thrown away when the terminal is given back, lest the shell read it.
+void set_discard_input(bool discard);
+
 // Raw mode on or off (tcsetattr; off restores the original modes).
 void set_raw(bool on);
 bool raw();

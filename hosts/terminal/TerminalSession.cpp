@@ -43,6 +43,7 @@ void TerminalSession::probe_once() {
   probed_ = true;
   guard::set_raw(true);
   probe_ = probe_terminal(tty_, k_probe_limit);
+  guard::set_discard_input(!probe_.report.answered);
   protocol_ = forced_ ? *forced_ : choose_protocol(probe_.report);
   display_mode_ = protocol_ == Protocol::sixel && use_sixel_display_mode(probe_.report);
   feed(probe_.typed.data(), probe_.typed.size(), early_keys_);
