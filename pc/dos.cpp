@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "pc/host.h"
@@ -56,6 +57,7 @@ void check_break() {
 
 void reset_dos(const Settings& settings) {
   DosState& d = dos();
+  for (int fd : d.open_files) ::close(fd);
   d = DosState{};
   d.vectors[0x1B] = default_ctrl_break;
   d.vectors[0x23] = default_ctrl_c;
@@ -116,6 +118,7 @@ FileHandle dos_open(const char* dos_path) {
     return k_no_file;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  detail::dos().open_files.push_back(fd);
   return fd;
 }
 
@@ -178,9 +181,10 @@ void dos_write(Stream stream, const char* text, std::size_t length) {
 void* dos_alloc(std::size_t bytes) {
   detail::DosState& d = detail::dos();
   if (d.heap_limit && bytes > *d.heap_limit - d.heap_used) return nullptr;
-  void* block = std::malloc(bytes);
-  if (block) d.heap_used += bytes;
-  return block;
+  std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[bytes]);
+  if (!block) return nullptr;
+  d.heap_used += bytes;
+  return d.heap_blocks.emplace_back(std::move(block)).get();
 }
 
 }  // namespace pc

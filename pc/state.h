@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ struct DosState {
   bool stdout_is_console = true, stderr_is_console = true;
   std::optional<std::size_t> heap_limit;
   std::size_t heap_used = 0;
+  // The machine owns its heap blocks and open files; they go when it is powered on again.
+  std::vector<std::unique_ptr<std::uint8_t[]>> heap_blocks;
+  std::vector<int> open_files;
 };
 
 struct Machine {
