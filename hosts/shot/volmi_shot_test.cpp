@@ -1,0 +1,88 @@
+// volmi-shot's own interface: its options, its exit statuses and the pages it writes.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc/screen.h"
+#include "testing/shot_runner.h"
+
+namespace {
+
+using namespace testing_support;
+
+TEST(VolmiShot, MalformedOptionsEndWithStatus2AndAMessage) {
+  TempDir dir;
+  const std::vector<std::vector<std::string>> cases = {
+      {"--keys", "q,,x"},   {"--keys", "nokey"}, {"--during", "0=q"},     {"--during", "q"},
+      {"--during", "3=?x"}, {"--modes", "3,zz"}, {"--start-mode", "300"}, {"--heap", "-1"},
+      {"--heap"},           {"--bogus"},
+  };
+  for (const auto& args : cases) {
+    const ShotResult r = run_shot(args, {"t.txt"}, dir.path());
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_TRUE(r.err.starts_with("volmi-shot: ")) << r.err;
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+}
+
+TEST(VolmiShot, HelpDescribesTheInterface) {
+  TempDir dir;
+  const ShotResult r = run_shot({"--help"}, {}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  for (const char* word : {"--out", "--keys", "--during", "--modes", "--start-mode", "--heap"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST(VolmiShot, PagesArePalettePngsOfColourNumbers) {
+  TempDir dir;
+  dir.write("t.txt", "");
+  dir.write("k1font16.fnt", indexed_font_file(462));
+  const ShotResult r = run_shot({"--out", (dir.path() / "a/b").string(), "--keys", "x"},
+                                {"t.txt", "/e"}, dir.path());
+  ASSERT_EQ(r.status, 1);
+  for (const char* name : {"001.png", "last.png"}) {
+    const auto path = dir.path() / "a/b" / name;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(f) << name;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_read_info(png, info);
+    EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(png_get_bit_depth(png, info), 8);
+    EXPECT_EQ(png_get_image_width(png, info), 640u);
+    EXPECT_EQ(png_get_image_height(png, info), 350u);
+    png_colorp palette = nullptr;
+    int entries = 0;
+    png_get_PLTE(png, info, &palette, &entries);
+    ASSERT_EQ(entries, 16);
+    for (int i = 0; i < 16; ++i) {
+      const std::uint32_t rgb = std::uint32_t(palette[i].red) << 16 |
+                                std::uint32_t(palette[i].green) << 8 | palette[i].blue;
+      EXPECT_EQ(rgb, pc::k_ega_palette[i]) << i;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+  }
+  const auto page = read_page(dir.path() / "a/b" / "001.png");
+  ASSERT_TRUE(page);
+  for (std::uint8_t p : page->pixels) ASSERT_TRUE(p == 0 || p == 7);
+  EXPECT_GT(lit_pixels(*page, 0, 336, 640, 14), 0);  // the end-of-file message
+}
+
+TEST(VolmiShot, StreamsAreCopiedEvenWhileTheScreenDrawsThem) {
+  TempDir dir;
+  dir.write("t.txt", "");
+  dir.write("k1font16.fnt", indexed_font_file(462));
+  const ShotResult r = run_shot({"--keys", "x"}, {"t.txt"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  // The loading screen went to the graphics screen and to volmi-shot's standard output.
+  EXPECT_TRUE(r.out.starts_with("\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + std::string(18, ' ') + "\xC9"));
+  EXPECT_NE(r.out.find("Now loading !!"), std::string::npos);
+  EXPECT_TRUE(r.out.ends_with(" Please hit any key ! "));
+}
+
+}  // namespace
