@@ -5,10 +5,7 @@
 namespace pc {
 namespace detail {
 
-Machine& machine() {
-  static Machine the_machine;
-  return the_machine;
-}
+constinit Machine the_machine;
 
 }  // namespace detail
 

@@ -56,7 +56,8 @@ struct Machine {
   DosState dos;
 };
 
-Machine& machine();
+extern Machine the_machine;
+inline Machine& machine() { return the_machine; }
 
 // Used across the files of pc/.
 void reset_video(const Settings& settings);
