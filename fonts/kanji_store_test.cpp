@@ -23,16 +23,6 @@ using recording_host::ProcessExit;
 
 constexpr int k_k1_glyphs = 4418, k_k2_glyphs = 3478;
 
-// A font file of `count` glyphs whose glyph i is indexed_glyph(first + i).
-std::string glyph_file(int first, int count) {
-  std::string file;
-  for (int i = 0; i < count; ++i) {
-    const WideGlyph g = indexed_glyph(first + i);
-    file.append(reinterpret_cast<const char*>(g.data()), g.size());
-  }
-  return file;
-}
-
 struct Plan {
   const char* name;
   bool m0, m1;
@@ -79,13 +69,13 @@ TEST(KanjiStore, EachPlanHoldsItsBlocksAndReadsEveryOtherGlyph) {
     SCOPED_TRACE(plan.name);
     recording_host::start();
     TempDir dir;
-    const auto k1 = dir.write("k1font16.fnt", glyph_file(0, k_k1_glyphs));
-    const auto k2 = dir.write("k2font16.fnt", glyph_file(20000, k_k2_glyphs));
+    const auto k1 = dir.write("k1font16.fnt", indexed_font_file(k_k1_glyphs));
+    const auto k2 = dir.write("k2font16.fnt", indexed_font_file(k_k2_glyphs, 20000));
     ViewerState state = open_store(plan, k1, k2);
     allocate_font_buffers(state);
     load_resident_glyphs(state);
-    dir.write("k1font16.fnt", glyph_file(10000, k_k1_glyphs));
-    dir.write("k2font16.fnt", glyph_file(30000, k_k2_glyphs));
+    dir.write("k1font16.fnt", indexed_font_file(k_k1_glyphs, 10000));
+    dir.write("k2font16.fnt", indexed_font_file(k_k2_glyphs, 30000));
 
     int wrong = 0;
     for (int i = 0; i < k_k1_glyphs && wrong < 5; ++i) {
@@ -106,7 +96,7 @@ TEST(KanjiStore, AFontErrorRestoresTheDisplayBeforeItsMessage) {
   auto& rec = recording_host::start();
   break_keys_off();
   TempDir dir;
-  const auto k1 = dir.write("k1font16.fnt", glyph_file(0, 462));
+  const auto k1 = dir.write("k1font16.fnt", indexed_font_file(462));
   ViewerState state = open_store(k_plans[0], k1, dir.path() / "none");
   allocate_font_buffers(state);
   load_resident_glyphs(state);
@@ -140,7 +130,7 @@ const std::string k_end_of_file =
     "\xCD\xCD\xCD\xCD End of file ! \xCD\xCD\xCD Please hit any key ! ";
 
 TEST_F(KanjiStoreRun, EachPlanTakesExactlyItsMemory) {
-  dir.write("k1font16.fnt", glyph_file(0, k_k1_glyphs));
+  dir.write("k1font16.fnt", indexed_font_file(k_k1_glyphs));
   dir.write("t.txt", "\x82\xA0");
   struct Case {
     std::vector<std::string> options;
@@ -173,8 +163,8 @@ TEST_F(KanjiStoreRun, EachPlanTakesExactlyItsMemory) {
 
 TEST_F(KanjiStoreRun, FontFileErrors) {
   constexpr long fifo = -1, none = -2;
-  const std::string k1_file = glyph_file(0, k_k1_glyphs);
-  const std::string k2_file = glyph_file(20000, k_k2_glyphs);
+  const std::string k1_file = indexed_font_file(k_k1_glyphs);
+  const std::string k2_file = indexed_font_file(k_k2_glyphs, 20000);
   const std::string after_loading = "JUST A MOMENT !";
   const std::string after_status_line = "VOLMI Version 2.01A";
   struct Case {

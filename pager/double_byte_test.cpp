@@ -19,16 +19,6 @@ constexpr int k_k1_glyphs = 4418, k_k2_glyphs = 3478;
 constexpr int k_k2_marks = 20000;  // K2 glyph i shows indexed_glyph(k_k2_marks + i)
 constexpr int k_lines = 12;        // glyph lines of a page in mode 6
 
-// A font file of `count` glyphs whose glyph i is indexed_glyph(first + i).
-std::string glyph_file(int first, int count) {
-  std::string file;
-  for (int i = 0; i < count; ++i) {
-    const WideGlyph g = indexed_glyph(first + i);
-    file.append(reinterpret_cast<const char*>(g.data()), g.size());
-  }
-  return file;
-}
-
 // The Shift-JIS pair of a JIS X 0208 linear index.
 std::string sjis(int index) {
   const int pair_of_rows = index / 188, cell = index % 188;
@@ -70,7 +60,7 @@ class DoubleByte : public ::testing::Test {
     dir.write("k1font16.fnt", k1);
     const auto k2 = dir.path() / "k2font16.fnt";
     if (with_k2) {
-      dir.write("k2font16.fnt", glyph_file(k_k2_marks, k_k2_glyphs));
+      dir.write("k2font16.fnt", indexed_font_file(k_k2_glyphs, k_k2_marks));
     } else {
       std::filesystem::remove(k2);
     }
@@ -185,7 +175,7 @@ TEST_F(DoubleByte, LayoutAndOddPairs) {
        {},
        {}},
   };
-  const std::string k1 = glyph_file(0, k_k1_glyphs);
+  const std::string k1 = indexed_font_file(k_k1_glyphs);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fonts(k1, c.with_k2);
@@ -217,7 +207,7 @@ TEST_F(DoubleByte, NoRoomOnTheLastLine) {
       {"at column 79", to_last_line + std::string(79, 'A')},
       {"after tabs", to_last_line + std::string(10, '\t')},
   };
-  const std::string full_k1 = glyph_file(0, k_k1_glyphs);
+  const std::string full_k1 = indexed_font_file(k_k1_glyphs);
   const std::string block1_only = full_k1.substr(0, 14784);
   for (const auto& [name, fill] : fills) {
     SCOPED_TRACE(name);
@@ -245,7 +235,7 @@ TEST_F(DoubleByte, NoRoomOnTheLastLine) {
 }
 
 TEST_F(DoubleByte, EveryPlanDrawsTheSamePixels) {
-  fonts(glyph_file(0, k_k1_glyphs), true);
+  fonts(indexed_font_file(k_k1_glyphs), true);
   // The edges of every resident block, the squares, both ends of level 2 and odd pairs.
   const int indexes[] = {0, 95, 96, 461, 462, 1409, 1410, 1818, 2669, 2670, 4374, 4375, 4417};
   std::string text;

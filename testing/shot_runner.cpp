@@ -186,10 +186,10 @@ WideGlyph indexed_glyph(int index) {
   return g;
 }
 
-std::string indexed_font_file(int glyphs) {
+std::string indexed_font_file(int glyphs, int first) {
   std::string file;
   for (int i = 0; i < glyphs; ++i) {
-    const WideGlyph g = indexed_glyph(i);
+    const WideGlyph g = indexed_glyph(first + i);
     file.append(reinterpret_cast<const char*>(g.data()), g.size());
   }
   return file;

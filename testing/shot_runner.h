@@ -55,9 +55,9 @@ bool shows_wide(const Page& page, int line, int column, const WideGlyph& glyph);
 // Lit pixels (non-zero) in a rectangle.
 int lit_pixels(const Page& page, int x, int y, int width, int height);
 
-// A font file of `glyphs` glyphs in which glyph i is recognisable: its first two bytes hold i,
-// the rest a pattern of i, and no glyph is blank.
-std::string indexed_font_file(int glyphs);
+// A font file of `glyphs` glyphs in which glyph i is indexed_glyph(first + i): recognisable by
+// its first two bytes, which hold first + i, and never blank.
+std::string indexed_font_file(int glyphs, int first = 0);
 WideGlyph indexed_glyph(int index);
 
 }  // namespace testing_support
