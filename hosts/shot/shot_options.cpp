@@ -1,5 +1,6 @@
 #include "hosts/shot/shot_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -61,18 +62,48 @@ std::optional<std::vector<std::uint8_t>> parse_modes(std::string_view text) {
   }
 }
 
+// Applies one option that takes a value; false, with `error` set, when the value is malformed.
+bool apply_option(ShotOptions& o, std::string_view name, std::string_view v, std::string& error) {
+  auto fail = [&](const char* what) {
+    error = std::string(what) + ": " + std::string(v);
+    return false;
+  };
+  if (name == "--out") {
+    o.out_dir = std::string(v);
+  } else if (name == "--keys") {
+    auto keys = parse_key_list(v);
+    if (!keys) return fail("malformed key list");
+    o.keys.insert(o.keys.end(), keys->begin(), keys->end());
+  } else if (name == "--during") {
+    const std::size_t eq = v.find('=');
+    auto n = eq == std::string_view::npos ? std::nullopt : parse_number<long>(v.substr(0, eq));
+    auto key = n ? parse_key(v.substr(eq + 1)) : std::nullopt;
+    if (!key || *n < 1) return fail("--during takes N=KEY with N from 1");
+    o.during.emplace(*n, *key);
+  } else if (name == "--modes") {
+    auto modes = parse_modes(v);
+    if (!modes) return fail("malformed mode list");
+    o.settings.modes = *modes;
+  } else if (name == "--start-mode") {
+    auto mode = parse_number<std::uint8_t>(v);
+    if (!mode) return fail("malformed mode");
+    o.settings.start_mode = *mode;
+  } else {  // --heap
+    auto bytes = parse_number<std::size_t>(v);
+    if (!bytes) return fail("malformed byte count");
+    o.settings.heap_limit = *bytes;
+  }
+  return true;
+}
+
+constexpr std::string_view k_value_options[] = {"--out",   "--keys",       "--during",
+                                                "--modes", "--start-mode", "--heap"};
+
 }  // namespace
 
 std::optional<ShotOptions> parse_shot_options(int argc, char** argv, std::string& error) {
   ShotOptions o;
   int i = 1;
-  auto value = [&](std::string_view name) -> std::optional<std::string_view> {
-    if (i + 1 >= argc) {
-      error = std::string(name) + " needs a value";
-      return std::nullopt;
-    }
-    return std::string_view(argv[++i]);
-  };
   for (; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--") {
@@ -83,57 +114,13 @@ std::optional<ShotOptions> parse_shot_options(int argc, char** argv, std::string
       o.help = true;
       return o;
     }
-    if (arg == "--out") {
-      auto v = value(arg);
-      if (!v) return std::nullopt;
-      o.out_dir = std::string(*v);
-    } else if (arg == "--keys") {
-      auto v = value(arg);
-      if (!v) return std::nullopt;
-      auto keys = parse_key_list(*v);
-      if (!keys) {
-        error = "malformed key list: " + std::string(*v);
+    if (std::find(std::begin(k_value_options), std::end(k_value_options), arg) !=
+        std::end(k_value_options)) {
+      if (i + 1 >= argc) {
+        error = std::string(arg) + " needs a value";
         return std::nullopt;
       }
-      o.keys.insert(o.keys.end(), keys->begin(), keys->end());
-    } else if (arg == "--during") {
-      auto v = value(arg);
-      if (!v) return std::nullopt;
-      const std::size_t eq = v->find('=');
-      auto n = eq == std::string_view::npos ? std::nullopt : parse_number<long>(v->substr(0, eq));
-      auto key = n ? parse_key(v->substr(eq + 1)) : std::nullopt;
-      if (!key || *n < 1) {
-        error = "--during takes N=KEY with N from 1: " + std::string(*v);
-        return std::nullopt;
-      }
-      o.during.emplace(*n, *key);
-    } else if (arg == "--modes") {
-      auto v = value(arg);
-      if (!v) return std::nullopt;
-      auto modes = parse_modes(*v);
-      if (!modes) {
-        error = "malformed mode list: " + std::string(*v);
-        return std::nullopt;
-      }
-      o.settings.modes = *modes;
-    } else if (arg == "--start-mode") {
-      auto v = value(arg);
-      if (!v) return std::nullopt;
-      auto mode = parse_number<std::uint8_t>(*v);
-      if (!mode) {
-        error = "malformed mode: " + std::string(*v);
-        return std::nullopt;
-      }
-      o.settings.start_mode = *mode;
-    } else if (arg == "--heap") {
-      auto v = value(arg);
-      if (!v) return std::nullopt;
-      auto bytes = parse_number<std::size_t>(*v);
-      if (!bytes) {
-        error = "malformed byte count: " + std::string(*v);
-        return std::nullopt;
-      }
-      o.settings.heap_limit = *bytes;
+      if (!apply_option(o, arg, argv[++i], error)) return std::nullopt;
     } else if (arg.starts_with("--")) {
       error = "unknown option " + std::string(arg);
       return std::nullopt;
