@@ -47,10 +47,10 @@ std::vector<std::uint8_t> encode_png(const Picture& picture) {
     throw std::bad_alloc();
   }
   png_set_write_fn(png, &out, append_to_vector, flush_nothing);
-  // Pages are runs and repeated rows: without filters and at a fast zlib level they compress
-  // about as well as with the slow settings.
+  // Pages are runs and repeated rows: unfiltered they compress best (the PNG filters add noise
+  // to 1-bit rows); zlib's slowest level gains only a few per cent over its default.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 3);
+  png_set_compression_level(png, 6);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.out_width),
                static_cast<png_uint_32>(picture.out_height), depth, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);

@@ -55,8 +55,8 @@ void explain_if_cannot_draw(const pc::Screen& screen) {
 
 }  // namespace
 
-void start_host(int tty, std::optional<Protocol> forced) {
-  g_session = std::make_unique<TerminalSession>(tty, forced);
+void start_host(int tty, std::optional<Protocol> forced, const char* trace) {
+  g_session = std::make_unique<TerminalSession>(tty, forced, trace);
 }
 
 }  // namespace terminal

@@ -8,6 +8,7 @@
 namespace terminal {
 
 // Shows the emulated PC on the terminal `tty` (already handed to guard::install).
-void start_host(int tty, std::optional<Protocol> forced);
+// `trace` as for TerminalSession (VOLMI_TRACE).
+void start_host(int tty, std::optional<Protocol> forced, const char* trace);
 
 }  // namespace terminal

@@ -35,8 +35,14 @@ void write_all(int fd, const char* bytes, std::size_t length) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(int tty, std::optional<Protocol> forced)
-    : tty_(tty), forced_(forced) {}
+TerminalSession::TerminalSession(int tty, std::optional<Protocol> forced, const char* trace)
+    : tty_(tty), forced_(forced) {
+  if (trace != nullptr && *trace != '\0') trace_ = std::fopen(trace, "ae");
+}
+
+TerminalSession::~TerminalSession() {
+  if (trace_ != nullptr) std::fclose(trace_);
+}
 
 void TerminalSession::probe_once() {
   if (probed_) return;
@@ -47,6 +53,17 @@ void TerminalSession::probe_once() {
   protocol_ = forced_ ? *forced_ : choose_protocol(probe_.report);
   display_mode_ = protocol_ == Protocol::sixel && use_sixel_display_mode(probe_.report);
   feed(probe_.typed.data(), probe_.typed.size(), early_keys_);
+  if (trace_ != nullptr) {
+    const TerminalReport& r = probe_.report;
+    std::fprintf(trace_,
+                 "probe %.2f ms: answered %d, kitty %d, sixel %d, version '%s', cell %dx%d, "
+                 "text %dx%d, sixel limit %dx%d; protocol %s%s\n",
+                 static_cast<double>(probe_.elapsed.count()) / 1000.0, r.answered, r.kitty_graphics,
+                 r.sixel, r.version.c_str(), r.cell_width, r.cell_height, r.text_width,
+                 r.text_height, r.sixel_max_width, r.sixel_max_height,
+                 protocol_name(protocol_).data(), display_mode_ ? " (display mode)" : "");
+    std::fflush(trace_);
+  }
 
   std::string enter = "\x1b[?1049h\x1b[?25l";
   if (display_mode_) enter += "\x1b[?80h";
@@ -95,6 +112,7 @@ void TerminalSession::present(const pc::Screen& screen) {
   const bool moved = !shown_ || picture.out_width != shown_width_ ||
                      picture.out_height != shown_height_ || picture.x_scale != shown_x_scale_ ||
                      picture.y_scale != shown_y_scale_;
+  const auto encode_start = Clock::now();
   std::string frame;
   // A smaller or moved image would leave parts of the last one; a redraw after a resize or a
   // resume starts from a clean screen too.
@@ -106,7 +124,16 @@ void TerminalSession::present(const pc::Screen& screen) {
     frame += encode_sixel(picture);
     frame += "\x1b[H";
   }
+  const auto encoded = Clock::now();
   write_frame(frame);
+  if (trace_ != nullptr) {
+    using ms = std::chrono::duration<double, std::milli>;
+    std::fprintf(
+        trace_, "frame %dx%d scale %dx%d: %zu bytes, encoded in %.2f ms, written in %.2f ms\n",
+        picture.out_width, picture.out_height, picture.x_scale, picture.y_scale, frame.size(),
+        ms(encoded - encode_start).count(), ms(Clock::now() - encoded).count());
+    std::fflush(trace_);
+  }
   shown_ = true;
   shown_generation_ = screen.generation;
   shown_width_ = picture.out_width;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,11 @@ class TerminalSession {
 
   // `tty` is the controlling terminal, already handed to guard::install. `forced` is the user's
   // choice of protocol, if any.
-  TerminalSession(int tty, std::optional<Protocol> forced);
+  // `trace`, if not null, names a file that gets a line on the probe and on each frame.
+  TerminalSession(int tty, std::optional<Protocol> forced, const char* trace = nullptr);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
 
   // Raw mode (for keys) without the graphics presentation; the first call probes the terminal.
   void take_keyboard();
@@ -63,6 +68,7 @@ class TerminalSession {
   void write_frame(const std::string& bytes);
 
   int tty_;
+  std::FILE* trace_ = nullptr;
   std::optional<Protocol> forced_;
   bool probed_ = false;
   ProbeResult probe_;

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   terminal::guard::install(tty, original);
-  terminal::start_host(tty, terminal::protocol_override(std::getenv("VOLMI_GRAPHICS")));
+  terminal::start_host(tty, terminal::protocol_override(std::getenv("VOLMI_GRAPHICS")),
+                       std::getenv("VOLMI_TRACE"));
 
   pc::Settings settings;
   // A redirected stream gets the viewer's texts; the terminal still shows the pages.

@@ -91,6 +91,37 @@ RgbImage read_png(const std::filesystem::path& file) {
   return image;
 }
 
+IndexedImage read_indexed_png(const std::filesystem::path& file) {
+  IndexedImage image;
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return image;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
+      png_set_packing(png);  // 1, 2 and 4-bit indices as one byte each
+      png_read_update_info(png, info);
+      image.width = static_cast<int>(png_get_image_width(png, info));
+      image.height = static_cast<int>(png_get_image_height(png, info));
+      image.pixels.resize(static_cast<std::size_t>(image.width) *
+                          static_cast<std::size_t>(image.height));
+      for (int y = 0; y < image.height; ++y) {
+        rows.push_back(image.pixels.data() +
+                       static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width));
+      }
+      png_read_image(png, rows.data());
+    }
+  } else {
+    image = IndexedImage{};
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return image;
+}
+
 PngHeader read_png_header(const std::filesystem::path& file) {
   PngHeader header;
   FILE* f = std::fopen(file.c_str(), "rb");

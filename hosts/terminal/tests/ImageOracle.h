@@ -34,6 +34,14 @@ RgbImage snapped_to_palette(const RgbImage& image);
 // Decodes a PNG file with libpng; empty image when it cannot.
 RgbImage read_png(const std::filesystem::path& file);
 
+// An 8-bit palette PNG as volmi-shot writes its pages: the palette index of each pixel, which
+// is its colour number. Empty when the file is no such PNG.
+struct IndexedImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+IndexedImage read_indexed_png(const std::filesystem::path& file);
+
 struct PngHeader {
   int bit_depth = 0, colour_type = -1, palette_entries = 0;
 };

@@ -1,6 +1,7 @@
 // Test support: a program that presents a page on its terminal as volmi does, then reports each
 // key it reads ("<key 1071>", "<break>"). q ends it normally; Alt-X makes it crash.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,9 +36,9 @@ int main() {
         guard::restore_for_exit();
         ::_exit(0);
       }
-      if (key.key == 0x2D00) {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+      if (key.key == 0x2D00) {  // a store to a page nothing may touch: a real SIGSEGV
+        void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
       }
     }
   }
