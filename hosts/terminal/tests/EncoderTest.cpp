@@ -33,6 +33,10 @@ const Case k_cases[] = {
     {"blank", 640, 400, {0}, 1, 1, 0, 0},
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Encoders : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {

@@ -41,6 +41,10 @@ const Case k_cases[] = {
     {"kitty_400_scaled", "kitty", "/t", 1400, 900, 2, 2},
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // One key as xdotool names it and as volmi-shot does.
 struct Key {
   const char* xdotool;
@@ -127,7 +131,7 @@ int run(const std::string& command) {
 class RealTerminal : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    for (const char* program : {"Xvfb", "xdotool", "import", GetParam().terminal}) {
+    for (const char* program : {"Xvfb", "xdotool", "import", "bash", GetParam().terminal}) {
       if (!have_program(program)) GTEST_SKIP() << program << " is not installed";
     }
     volmi_ = bin_dir() + "/hosts/terminal/volmi";
@@ -136,7 +140,11 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
     dir_.write("sample.txt", sample_text());
     const std::string d = dir_.path().string();
     // The terminal runs this shell script: volmi, then what a person would check afterwards.
-    dir_.write("run.sh", "cd '" + d + "'\nstty -a > before.txt\nsleep 1\n" + "VOLMI_TRACE='" + d +
+    // It first waits until the terminal answers DA1, so that a terminal still starting up
+    // (kitty under a software renderer) does not miss volmi's probe.
+    dir_.write("run.sh", "cd '" + d + "'\nstty -a > before.txt\nsaved=$(stty -g)\n" +
+                             "stty -icanon -echo min 1\nprintf '\\033[c'\n" +
+                             "IFS= read -r -t 10 -d c _\nstty \"$saved\"\n" + "VOLMI_TRACE='" + d +
                              "/trace.txt' '" + volmi_ + "' sample.txt " + GetParam().mode +
                              " /f=" + d +
                              "/\necho $? > status.txt\nstty -a > after.txt\n"
@@ -158,13 +166,13 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
 
     if (std::string(GetParam().terminal) == "xterm") {
       terminal_.start({"xterm", "-ti", "vt340", "-fn", "10x20", "-geometry", "100x30+0+0", "-xrm",
-                       "XTerm*numColorRegisters: 256", "-e", "sh", d + "/run.sh"},
+                       "XTerm*numColorRegisters: 256", "-e", "bash", d + "/run.sh"},
                       display_);
     } else {
       terminal_.start({"kitty", "--config", "NONE", "-o", "font_size=12", "-o",
                        "initial_window_width=" + std::to_string(GetParam().window_width), "-o",
                        "initial_window_height=" + std::to_string(GetParam().window_height), "-o",
-                       "remember_window_size=no", "sh", d + "/run.sh"},
+                       "remember_window_size=no", "bash", d + "/run.sh"},
                       display_);
     }
   }
