@@ -55,7 +55,8 @@ void BM_DecodeSjisPair(benchmark::State& state) {
   std::int16_t trail = 0x40;
   for (auto _ : state) {
     benchmark::DoNotOptimize(decode_sjis_pair(lead, trail, true));
-    if (++trail == 0xFD) trail = 0x40, lead = lead == 0xEA ? 0x81 : static_cast<std::uint16_t>(lead + 1);
+    if (++trail == 0xFD)
+      trail = 0x40, lead = lead == 0xEA ? 0x81 : static_cast<std::uint16_t>(lead + 1);
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "control/entry.h"
-#include "hosts/terminal/ProtocolChoice.h"
-#include "hosts/terminal/TerminalGuard.h"
-#include "hosts/terminal/TerminalHost.h"
+#include "hosts/terminal/protocol_choice.h"
+#include "hosts/terminal/terminal_guard.h"
+#include "hosts/terminal/terminal_host.h"
 #include "pc/machine.h"
 
 int main(int argc, char** argv) {

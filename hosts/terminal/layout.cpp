@@ -1,4 +1,4 @@
-#include "hosts/terminal/Layout.h"
+#include "hosts/terminal/layout.h"
 
 #include <sys/ioctl.h>
 

@@ -1,6 +1,6 @@
 // The hooks of pc/host.h for a terminal: frames at the points where a person looks, keys typed
 // into the emulated keyboard, the viewer's streams on the real ones, the terminal given back.
-#include "hosts/terminal/TerminalHost.h"
+#include "hosts/terminal/terminal_host.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "hosts/terminal/TerminalGuard.h"
-#include "hosts/terminal/TerminalSession.h"
+#include "hosts/terminal/terminal_guard.h"
+#include "hosts/terminal/terminal_session.h"
 #include "pc/bios.h"
 #include "pc/host.h"
 #include "pc/machine.h"

@@ -1,5 +1,5 @@
 // Terminal bytes to PC keystrokes.
-#include "hosts/terminal/KeyDecoder.h"
+#include "hosts/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

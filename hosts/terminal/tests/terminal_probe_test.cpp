@@ -1,14 +1,14 @@
 // The probe against fake terminals on a pseudo-terminal: the protocol chosen from the answers,
 // within the time limit, and keys typed meanwhile kept.
-#include "hosts/terminal/TerminalProbe.h"
+#include "hosts/terminal/terminal_probe.h"
 
 #include <gtest/gtest.h>
 
-#include "hosts/terminal/KeyDecoder.h"
-#include "hosts/terminal/Layout.h"
-#include "hosts/terminal/ProtocolChoice.h"
-#include "hosts/terminal/RawMode.h"
-#include "hosts/terminal/tests/FakeTerminal.h"
+#include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/layout.h"
+#include "hosts/terminal/protocol_choice.h"
+#include "hosts/terminal/raw_mode.h"
+#include "hosts/terminal/tests/fake_terminal.h"
 
 namespace terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "hosts/terminal/Picture.h"
+#include "hosts/terminal/picture.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "hosts/terminal/ProtocolChoice.h"
+#include "hosts/terminal/protocol_choice.h"
 
 namespace terminal {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "hosts/terminal/Picture.h"
+#include "hosts/terminal/picture.h"
 
 namespace terminal {
 

@@ -1,4 +1,4 @@
-#include "hosts/terminal/RawMode.h"
+#include "hosts/terminal/raw_mode.h"
 
 #include <cstring>
 

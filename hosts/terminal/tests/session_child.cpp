@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "hosts/terminal/TerminalGuard.h"
-#include "hosts/terminal/TerminalSession.h"
+#include "hosts/terminal/terminal_guard.h"
+#include "hosts/terminal/terminal_session.h"
 
 int main() {
   using namespace terminal;

@@ -1,4 +1,4 @@
-#include "hosts/terminal/TerminalProbe.h"
+#include "hosts/terminal/terminal_probe.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Scale and placement of the page for the terminal's size.
-#include "hosts/terminal/Layout.h"
+#include "hosts/terminal/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hosts/terminal/Picture.h"
+#include "hosts/terminal/picture.h"
 
 namespace terminal {
 

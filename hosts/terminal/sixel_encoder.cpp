@@ -1,4 +1,4 @@
-#include "hosts/terminal/SixelEncoder.h"
+#include "hosts/terminal/sixel_encoder.h"
 
 #include <array>
 #include <charconv>

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "hosts/terminal/ProtocolChoice.h"
+#include "hosts/terminal/protocol_choice.h"
 
 namespace terminal {
 

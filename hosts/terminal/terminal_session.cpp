@@ -1,4 +1,4 @@
-#include "hosts/terminal/TerminalSession.h"
+#include "hosts/terminal/terminal_session.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "hosts/terminal/KittyEncoder.h"
-#include "hosts/terminal/SixelEncoder.h"
-#include "hosts/terminal/TerminalGuard.h"
+#include "hosts/terminal/kitty_encoder.h"
+#include "hosts/terminal/sixel_encoder.h"
+#include "hosts/terminal/terminal_guard.h"
 
 namespace terminal {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "hosts/terminal/TerminalProbe.h"
+#include "hosts/terminal/terminal_probe.h"
 
 namespace terminal {
 

@@ -1,4 +1,4 @@
-#include "hosts/terminal/KeyDecoder.h"
+#include "hosts/terminal/key_decoder.h"
 
 namespace terminal {
 namespace {

@@ -1,6 +1,6 @@
-#include "hosts/terminal/TerminalGuard.h"
+#include "hosts/terminal/terminal_guard.h"
 
-#include "hosts/terminal/RawMode.h"
+#include "hosts/terminal/raw_mode.h"
 
 #include <fcntl.h>
 #include <signal.h>

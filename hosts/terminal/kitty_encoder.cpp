@@ -1,9 +1,9 @@
-#include "hosts/terminal/KittyEncoder.h"
+#include "hosts/terminal/kitty_encoder.h"
 
 #include <algorithm>
 
-#include "hosts/terminal/Base64.h"
-#include "hosts/terminal/PngEncoder.h"
+#include "hosts/terminal/base64.h"
+#include "hosts/terminal/png_encoder.h"
 
 namespace terminal {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <regex>
 
-#include "hosts/terminal/KittyEncoder.h"
-#include "hosts/terminal/SixelEncoder.h"
-#include "hosts/terminal/tests/ImageOracle.h"
+#include "hosts/terminal/kitty_encoder.h"
+#include "hosts/terminal/sixel_encoder.h"
+#include "hosts/terminal/tests/image_oracle.h"
 
 namespace terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "hosts/terminal/PngEncoder.h"
+#include "hosts/terminal/png_encoder.h"
 
 #include <png.h>
 #include <algorithm>

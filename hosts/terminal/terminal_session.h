@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/KeyDecoder.h"
-#include "hosts/terminal/Layout.h"
-#include "hosts/terminal/ProtocolChoice.h"
-#include "hosts/terminal/TerminalProbe.h"
+#include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/layout.h"
+#include "hosts/terminal/protocol_choice.h"
+#include "hosts/terminal/terminal_probe.h"
 #include "pc/screen.h"
 
 namespace terminal {

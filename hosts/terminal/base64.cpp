@@ -1,4 +1,4 @@
-#include "hosts/terminal/Base64.h"
+#include "hosts/terminal/base64.h"
 
 namespace terminal {
 

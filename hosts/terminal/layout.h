@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "hosts/terminal/Picture.h"
-#include "hosts/terminal/ProtocolChoice.h"
-#include "hosts/terminal/TerminalProbe.h"
+#include "hosts/terminal/picture.h"
+#include "hosts/terminal/protocol_choice.h"
+#include "hosts/terminal/terminal_probe.h"
 
 namespace terminal {
 
