@@ -57,7 +57,9 @@ struct Machine {
 };
 
 extern Machine the_machine;
-inline Machine& machine() { return the_machine; }
+inline Machine& machine() {
+  return the_machine;
+}
 
 // Used across the files of pc/.
 void reset_video(const Settings& settings);
