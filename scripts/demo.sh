@@ -23,7 +23,8 @@ for sample in japanese.sjis english; do
 done
 
 if [ -t 0 ] && [ -t 1 ] && [ -x "$build/hosts/terminal/volmi" ]; then
-  echo "demo: now in this terminal; any key turns the page, Q quits."
+  echo "demo: now in this terminal (at least 640 x 400 pixels shows whole pages);"
+  echo "      any key turns the page, Q quits."
   sleep 1
   "$build/hosts/terminal/volmi" samples/japanese.sjis.txt /t "/f=$fonts/" || true
 fi

@@ -9,6 +9,7 @@ namespace {
 
 // xterm's default maxGraphicSize, used when it does not report its limit.
 constexpr int k_xterm_default_graphic_size = 1000;
+constexpr int k_text_rows = 25;  // the status row is the last of them
 
 }  // namespace
 
@@ -33,14 +34,12 @@ TerminalGeometry measure_terminal(int fd, const TerminalReport& report) {
   return g;
 }
 
-Area image_area(const TerminalGeometry& geometry, const TerminalReport& report, Protocol protocol,
-                bool sixel_display_mode) {
+Area image_area(const TerminalGeometry& geometry, const TerminalReport& report, Protocol protocol) {
   Area area;
   if (geometry.cell_width > 0 && geometry.cell_height > 0) {
     area.width = geometry.columns * geometry.cell_width;
-    const int rows = protocol == Protocol::sixel && !sixel_display_mode && geometry.rows > 1
-                         ? geometry.rows - 1
-                         : geometry.rows;
+    const int rows =
+        protocol == Protocol::sixel && geometry.rows > 1 ? geometry.rows - 1 : geometry.rows;
     area.height = rows * geometry.cell_height;
   }
   if (protocol == Protocol::sixel) {
@@ -65,7 +64,16 @@ Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8
   }
   Picture p = whole_picture(pixels, width, height, scale, scale * row_repeat);
   if (area.width > 0) p.out_width = std::min(p.out_width, area.width);
-  if (area.height > 0) p.out_height = std::min(p.out_height, area.height);
+  if (area.height > 0 && area.height < p.out_height) {
+    // Cut at the bottom, but keep the status row, where the prompts are.
+    const int full_height = p.out_height;
+    const int status_height = height / k_text_rows * p.y_scale;
+    p.out_height = area.height;
+    if (p.out_height > status_height) {
+      p.tail_out = p.out_height - status_height;
+      p.tail_skip = full_height - p.out_height;
+    }
+  }
   return p;
 }
 

@@ -25,13 +25,14 @@ struct Area {
   int width = 0, height = 0;
 };
 
-// Without xterm's sixel display mode an image touching the last text row scrolls the screen, so
-// sixel keeps off it; xterm also refuses images beyond its graphics size limit.
-Area image_area(const TerminalGeometry& geometry, const TerminalReport& report, Protocol protocol,
-                bool sixel_display_mode);
+// A sixel image that reaches the last text row scrolls the screen, or (xterm's sixel display
+// mode) loses the rows there, so sixel keeps off it; xterm also refuses images beyond its
+// graphics size limit.
+Area image_area(const TerminalGeometry& geometry, const TerminalReport& report, Protocol protocol);
 
 // The page of a graphics screen in that area: scaled to fit when the area is known (at least 1),
-// cut to the area when even scale 1 is too large.
+// cut to the area when even scale 1 is too large; a page cut at the bottom still shows its
+// status row, below as much of the text as fits.
 Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8_t mode, Area area);
 
 // xterm's sixel display mode (DECSDM, CSI ?80h) draws at the top-left without scrolling; before

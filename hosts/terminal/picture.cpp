@@ -5,16 +5,25 @@
 namespace terminal {
 
 Picture whole_picture(const std::uint8_t* pixels, int width, int height, int x_scale, int y_scale) {
-  return Picture{pixels, width, height, x_scale, y_scale, width * x_scale, height * y_scale};
+  Picture p;
+  p.pixels = pixels;
+  p.width = width;
+  p.height = height;
+  p.x_scale = x_scale;
+  p.y_scale = y_scale;
+  p.out_width = width * x_scale;
+  p.out_height = height * y_scale;
+  return p;
 }
 
 std::vector<std::uint8_t> colours_used(const Picture& picture) {
   std::array<bool, 256> seen{};
   const int columns = (picture.out_width + picture.x_scale - 1) / picture.x_scale;
-  const int rows = (picture.out_height + picture.y_scale - 1) / picture.y_scale;
-  for (int y = 0; y < rows; ++y) {
-    const std::uint8_t* row =
-        picture.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
+  int last_row = -1;
+  for (int out_y = 0; out_y < picture.out_height; ++out_y) {
+    if (picture.source_row(out_y) == last_row) continue;
+    last_row = picture.source_row(out_y);
+    const std::uint8_t* row = picture.row(out_y);
     for (int x = 0; x < columns; ++x) seen[row[x]] = true;
   }
   std::vector<std::uint8_t> used;

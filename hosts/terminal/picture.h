@@ -2,6 +2,8 @@
 // cut to the part of the terminal that can show it.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,11 +14,18 @@ struct Picture {
   int width = 0, height = 0;             // of the source, in pixels
   int x_scale = 1, y_scale = 1;          // each source pixel becomes x_scale × y_scale pixels
   int out_width = 0, out_height = 0;     // of the image sent; at most width × x_scale etc.
+  // A page cut at the bottom keeps its status row in view: the image rows from `tail_out` on
+  // show the page's last rows, `tail_skip` rows further down.
+  int tail_out = INT_MAX, tail_skip = 0;
 
-  std::uint8_t at(int out_x, int out_y) const {
-    return pixels[static_cast<std::size_t>(out_y / y_scale) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(out_x / x_scale)];
+  // The source row that image row `out_y` shows.
+  int source_row(int out_y) const {
+    return (out_y >= tail_out ? out_y + tail_skip : out_y) / y_scale;
   }
+  const std::uint8_t* row(int out_y) const {
+    return pixels + static_cast<std::size_t>(source_row(out_y)) * static_cast<std::size_t>(width);
+  }
+  std::uint8_t at(int out_x, int out_y) const { return row(out_y)[out_x / x_scale]; }
 };
 
 // A picture of the whole source at the given scale, nothing cut.

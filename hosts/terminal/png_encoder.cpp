@@ -57,19 +57,20 @@ std::vector<std::uint8_t> encode_png(const Picture& picture) {
   png_set_PLTE(png, info, palette.data(), used.empty() ? 1 : static_cast<int>(used.size()));
   png_write_info(png, info);
 
-  // Each source row packed once, then written as often as it repeats (less at a cut bottom).
-  for (int out_y = 0; out_y < picture.out_height;) {
-    std::fill(packed.begin(), packed.end(), png_byte{0});
-    const int source_y = out_y / picture.y_scale;
-    const std::uint8_t* row = picture.pixels + static_cast<std::size_t>(source_y) *
-                                                   static_cast<std::size_t>(picture.width);
-    for (int x = 0; x < picture.out_width; ++x) {
-      const unsigned index = index_of[row[x / picture.x_scale]];
-      const int shift = 8 - depth - (x % per_byte) * depth;
-      packed[static_cast<std::size_t>(x / per_byte)] |= static_cast<png_byte>(index << shift);
+  // Each source row packed once, then written as often as it repeats.
+  int packed_row = -1;
+  for (int out_y = 0; out_y < picture.out_height; ++out_y) {
+    if (picture.source_row(out_y) != packed_row) {
+      packed_row = picture.source_row(out_y);
+      std::fill(packed.begin(), packed.end(), png_byte{0});
+      const std::uint8_t* row = picture.row(out_y);
+      for (int x = 0; x < picture.out_width; ++x) {
+        const unsigned index = index_of[row[x / picture.x_scale]];
+        const int shift = 8 - depth - (x % per_byte) * depth;
+        packed[static_cast<std::size_t>(x / per_byte)] |= static_cast<png_byte>(index << shift);
+      }
     }
-    const int repeat_end = std::min(picture.out_height, (source_y + 1) * picture.y_scale);
-    for (; out_y < repeat_end; ++out_y) png_write_row(png, packed.data());
+    png_write_row(png, packed.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

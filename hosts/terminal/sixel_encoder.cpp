@@ -77,8 +77,7 @@ std::string encode_sixel(const Picture& picture) {
         for (auto& column : band) column[static_cast<std::size_t>(i)] = 0xFF;
         continue;
       }
-      const std::uint8_t* row = picture.pixels + static_cast<std::size_t>(y / picture.y_scale) *
-                                                     static_cast<std::size_t>(picture.width);
+      const std::uint8_t* row = picture.row(y);
       for (std::size_t x = 0; x < band.size(); ++x) {
         band[x][static_cast<std::size_t>(i)] = row[x];
         in_band[row[x]] = true;

@@ -107,7 +107,7 @@ void TerminalSession::present(const pc::Screen& screen) {
   if (redraw) geometry_ = measure_terminal(tty_, probe_.report);
   if (shown_ && !redraw && screen.generation == shown_generation_) return;
 
-  const Area area = image_area(geometry_, probe_.report, protocol_, display_mode_);
+  const Area area = image_area(geometry_, probe_.report, protocol_);
   const Picture picture = place_page(screen.pixels, screen.width, screen.height, screen.mode, area);
   const bool moved = !shown_ || picture.out_width != shown_width_ ||
                      picture.out_height != shown_height_ || picture.x_scale != shown_x_scale_ ||

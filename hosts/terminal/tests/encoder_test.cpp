@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "hosts/terminal/kitty_encoder.h"
+#include "hosts/terminal/layout.h"
 #include "hosts/terminal/sixel_encoder.h"
 #include "hosts/terminal/tests/image_oracle.h"
 
@@ -21,6 +22,7 @@ struct Case {
   std::vector<std::uint8_t> colours;  // besides 0
   int x_scale, y_scale;
   int out_width, out_height;  // 0: uncut
+  bool placed = false;        // out_width × out_height is the area given to place_page
 };
 
 const Case k_cases[] = {
@@ -31,6 +33,9 @@ const Case k_cases[] = {
     {"all_16_colours", 640, 400, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 1, 1, 0, 0},
     {"three_colours_cut", 640, 350, {7, 15}, 1, 1, 637, 347},
     {"blank", 640, 400, {0}, 1, 1, 0, 0},
+    // A window too small for the page: the text is cut, the status row stays at the bottom.
+    {"cut_keeps_status_row", 640, 400, {7}, 1, 1, 600, 300, true},
+    {"mode6_cut_keeps_status_row", 640, 200, {7, 15}, 1, 2, 640, 301, true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -42,11 +47,26 @@ class Encoders : public ::testing::TestWithParam<Case> {
   void SetUp() override {
     const Case& c = GetParam();
     page = make_page(c.width, c.height, c.colours, 1234);
-    picture = whole_picture(page.data(), c.width, c.height, c.x_scale, c.y_scale);
-    if (c.out_width > 0) picture.out_width = c.out_width;
-    if (c.out_height > 0) picture.out_height = c.out_height;
-    expected =
-        expected_image(page, c.width, c.x_scale, c.y_scale, picture.out_width, picture.out_height);
+    if (c.placed) {
+      picture = place_page(page.data(), c.width, c.height, c.height == 200 ? 6 : 0x74,
+                           Area{c.out_width, c.out_height});
+      ASSERT_EQ(picture.y_scale, c.y_scale);
+      // The whole page, then its top rows above its status row (the last 25th of its height).
+      const RgbImage whole = expected_image(page, c.width, c.x_scale, c.y_scale,
+                                            c.width * c.x_scale, c.height * c.y_scale);
+      const int status = c.height / 25 * c.y_scale;
+      expected = RgbImage{c.out_width, c.out_height, {}};
+      for (int y = 0; y < c.out_height; ++y) {
+        const int from = y < c.out_height - status ? y : whole.height - (c.out_height - y);
+        for (int x = 0; x < c.out_width; ++x) expected.pixels.push_back(whole.at(x, from));
+      }
+    } else {
+      picture = whole_picture(page.data(), c.width, c.height, c.x_scale, c.y_scale);
+      if (c.out_width > 0) picture.out_width = c.out_width;
+      if (c.out_height > 0) picture.out_height = c.out_height;
+      expected = expected_image(page, c.width, c.x_scale, c.y_scale, picture.out_width,
+                                picture.out_height);
+    }
     dir = temporary_directory("encoder");
     ASSERT_FALSE(dir.empty());
   }

@@ -42,7 +42,7 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
       {"HiDPI kitty", 640, 400, 0x74, {100, 45, 20, 40}, kitty, Protocol::kitty, 3, 3, 1920, 1200},
       {"HiDPI mode 6", 640, 200, 6, {100, 45, 20, 40}, kitty, Protocol::kitty, 3, 6, 1920, 1200},
       {"too small: cut", 640, 350, 0x10, {60, 20, 10, 15}, kitty, Protocol::kitty, 1, 1, 600, 300},
-      // Without the display mode sixel keeps off the last text row.
+      // Sixel keeps off the last text row.
       {"sixel off the last row",
        640,
        400,
@@ -77,6 +77,17 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
        640,
        380},
       // xterm's graphics limit bounds the scale.
+      {"xterm in display mode keeps off the last row too",
+       640,
+       400,
+       0x74,
+       {100, 30, 6, 13},
+       xterm(600, 390),
+       Protocol::sixel,
+       1,
+       1,
+       600,
+       377},
       {"xterm limit",
        640,
        400,
@@ -102,8 +113,7 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool display_mode = use_sixel_display_mode(c.report);
-    const Area area = image_area(c.geometry, c.report, c.protocol, display_mode);
+    const Area area = image_area(c.geometry, c.report, c.protocol);
     const Picture p = place_page(nullptr, c.width, c.height, c.mode, area);
     EXPECT_EQ(p.x_scale, c.x_scale);
     EXPECT_EQ(p.y_scale, c.y_scale);
