@@ -12,30 +12,28 @@ constexpr std::uint32_t k_glyph_bytes = 32;
 constexpr std::size_t k_default_buffer_a = 15360;
 constexpr std::size_t k_m1_buffer = 55296;
 
-// A stretch of the K1 font file held in memory.
+// A stretch of the K1 font file held in memory, and the plans that hold it.
 struct ResidentBlock {
   GlyphIndex first, last;
-  std::uint32_t file_offset;  // of `first` in the K1 font file
-  std::uint32_t length;       // bytes
+  bool held_without_m0;  // block 1: the default plan and /m1 alone
   bool in_buffer_b;
   std::uint32_t buffer_offset;  // of `first` in its buffer
   const char* seek_error;
   const char* read_error;
+
+  bool held_by(const ViewerState& s) const {
+    return held_without_m0 ? s.m0_seen == 0 : s.m1_seen != 0;
+  }
+  std::uint32_t file_offset() const { return k_glyph_bytes * first; }
+  std::uint32_t length() const { return k_glyph_bytes * (last - first + 1u); }
 };
 
-constexpr ResidentBlock k_block1{
-    0, 461, 0, 14784, false, 0, "Seek error !(code0001)", " read error !(code0002)"};
-constexpr ResidentBlock k_block2{
-    1410, 2669, 45120, 40320, false, 14784, "Seek error !(code0003)", " read error !(code0004)"};
-constexpr ResidentBlock k_block3{
-    2670, 4374, 85440, 54560, true, 0, "Seek error !(code0005)", " read error !(code0006)"};
-
-bool plan_holds_block1(const ViewerState& s) {
-  return s.m0_seen == 0;
-}
-bool plan_holds_kanji_blocks(const ViewerState& s) {
-  return s.m1_seen != 0;
-}
+// Rows 1-5 up to cell 86 (symbols and kana), then the level-1 kanji in two buffers.
+constexpr ResidentBlock k_blocks[] = {
+    {0, 461, true, false, 0, "Seek error !(code0001)", " read error !(code0002)"},
+    {1410, 2669, false, false, 14784, "Seek error !(code0003)", " read error !(code0004)"},
+    {2670, 4374, false, true, 0, "Seek error !(code0005)", " read error !(code0006)"},
+};
 
 [[noreturn]] void font_error(const ViewerState& state, const char* message) {
   restore_display(state.start_mode);
@@ -53,7 +51,8 @@ ReadResult read_at(pc::FileHandle file, std::uint32_t offset, void* into, std::u
 
 void load_block(const ViewerState& state, const ResidentBlock& block) {
   std::uint8_t* buffer = block.in_buffer_b ? state.buffer_b : state.buffer_a;
-  switch (read_at(state.k1_stream, block.file_offset, buffer + block.buffer_offset, block.length)) {
+  switch (
+      read_at(state.k1_stream, block.file_offset(), buffer + block.buffer_offset, block.length())) {
     case ReadResult::seek_failed:
       font_error(state, block.seek_error);
     case ReadResult::read_failed:
@@ -63,13 +62,17 @@ void load_block(const ViewerState& state, const ResidentBlock& block) {
   }
 }
 
+std::uint8_t* allocate_buffer(const ViewerState& state, std::size_t bytes) {
+  auto* buffer = static_cast<std::uint8_t*>(pc::dos_alloc(bytes));
+  if (!buffer) font_error(state, "CAN NOT LOAD K1FONT16.FNT !");
+  return buffer;
+}
+
 const std::uint8_t* resident_glyph(const ViewerState& state, GlyphIndex index) {
-  for (const ResidentBlock* block : {&k_block1, &k_block2, &k_block3}) {
-    const bool held =
-        block == &k_block1 ? plan_holds_block1(state) : plan_holds_kanji_blocks(state);
-    if (!held || index < block->first || index > block->last) continue;
-    const std::uint8_t* buffer = block->in_buffer_b ? state.buffer_b : state.buffer_a;
-    return buffer + block->buffer_offset + k_glyph_bytes * (index - block->first);
+  for (const ResidentBlock& block : k_blocks) {
+    if (!block.held_by(state) || index < block.first || index > block.last) continue;
+    const std::uint8_t* buffer = block.in_buffer_b ? state.buffer_b : state.buffer_a;
+    return buffer + block.buffer_offset + k_glyph_bytes * (index - block.first);
   }
   return nullptr;
 }
@@ -78,22 +81,16 @@ const std::uint8_t* resident_glyph(const ViewerState& state, GlyphIndex index) {
 
 void allocate_font_buffers(ViewerState& state) {
   if (state.m_option_seen == 0) {
-    state.buffer_a = static_cast<std::uint8_t*>(pc::dos_alloc(k_default_buffer_a));
-    if (!state.buffer_a) font_error(state, "CAN NOT LOAD K1FONT16.FNT !");
+    state.buffer_a = allocate_buffer(state, k_default_buffer_a);
   } else if (state.m1_seen != 0) {
-    state.buffer_a = static_cast<std::uint8_t*>(pc::dos_alloc(k_m1_buffer));
-    if (!state.buffer_a) font_error(state, "CAN NOT LOAD K1FONT16.FNT !");
-    state.buffer_b = static_cast<std::uint8_t*>(pc::dos_alloc(k_m1_buffer));
-    if (!state.buffer_b) font_error(state, "CAN NOT LOAD K1FONT16.FNT !");
+    state.buffer_a = allocate_buffer(state, k_m1_buffer);
+    state.buffer_b = allocate_buffer(state, k_m1_buffer);
   }
 }
 
 void load_resident_glyphs(ViewerState& state) {
-  if (plan_holds_block1(state)) load_block(state, k_block1);
-  if (plan_holds_kanji_blocks(state)) {
-    load_block(state, k_block2);
-    load_block(state, k_block3);
-  }
+  for (const ResidentBlock& block : k_blocks)
+    if (block.held_by(state)) load_block(state, block);
 }
 
 void fetch_wide_glyph(const ViewerState& state, const DoubleByteChar& ch, WideGlyph& glyph) {
@@ -112,7 +109,7 @@ void fetch_wide_glyph(const ViewerState& state, const DoubleByteChar& ch, WideGl
     std::memcpy(glyph.data(), held, k_glyph_bytes);
     return;
   }
-  // Not held in memory (under /m0 with /m1 that includes rows 1-5: block 1 was never loaded).
+  // Not held in memory; under /m0 with /m1 that includes rows 1-5, since block 1 is not loaded.
   switch (read_at(state.k1_stream, offset, glyph.data(), k_glyph_bytes)) {
     case ReadResult::seek_failed:
       font_error(state, "Seek error !(code0007)");
