@@ -15,17 +15,11 @@ constexpr std::size_t k_m1_buffer = 55296;
 // A stretch of the K1 font file held in memory, and the plans that hold it.
 struct ResidentBlock {
   GlyphIndex first, last;
-  bool held_without_m0;  // block 1: the default plan and /m1 alone
+  bool held_unless_m0;  // true: held unless /m0 was given; false: held when /m1 was given
   bool in_buffer_b;
   std::uint32_t buffer_offset;  // of `first` in its buffer
   const char* seek_error;
   const char* read_error;
-
-  bool held_by(const ViewerState& s) const {
-    return held_without_m0 ? s.m0_seen == 0 : s.m1_seen != 0;
-  }
-  std::uint32_t file_offset() const { return k_glyph_bytes * first; }
-  std::uint32_t length() const { return k_glyph_bytes * (last - first + 1u); }
 };
 
 // Rows 1-5 up to cell 86 (symbols and kana), then the level-1 kanji in two buffers.
@@ -34,6 +28,10 @@ constexpr ResidentBlock k_blocks[] = {
     {1410, 2669, false, false, 14784, "Seek error !(code0003)", " read error !(code0004)"},
     {2670, 4374, false, true, 0, "Seek error !(code0005)", " read error !(code0006)"},
 };
+
+bool plan_holds(const ViewerState& s, const ResidentBlock& block) {
+  return block.held_unless_m0 ? s.m0_seen == 0 : s.m1_seen != 0;
+}
 
 [[noreturn]] void font_error(const ViewerState& state, const char* message) {
   restore_display(state.start_mode);
@@ -70,7 +68,7 @@ std::uint8_t* allocate_buffer(const ViewerState& state, std::size_t bytes) {
 
 const std::uint8_t* resident_glyph(const ViewerState& state, GlyphIndex index) {
   for (const ResidentBlock& block : k_blocks) {
-    if (!block.held_by(state) || index < block.first || index > block.last) continue;
+    if (!plan_holds(state, block) || index < block.first || index > block.last) continue;
     const std::uint8_t* buffer = block.in_buffer_b ? state.buffer_b : state.buffer_a;
     return buffer + block.buffer_offset + k_glyph_bytes * (index - block.first);
   }
@@ -90,7 +88,7 @@ void allocate_font_buffers(ViewerState& state) {
 
 void load_resident_glyphs(ViewerState& state) {
   for (const ResidentBlock& block : k_blocks)
-    if (block.held_by(state)) load_block(state, block);
+    if (plan_holds(state, block)) load_block(state, block);
 }
 
 void fetch_wide_glyph(const ViewerState& state, const DoubleByteChar& ch, WideGlyph& glyph) {
