@@ -49,8 +49,9 @@ ReadResult read_at(pc::FileHandle file, std::uint32_t offset, void* into, std::u
 
 void load_block(const ViewerState& state, const ResidentBlock& block) {
   std::uint8_t* buffer = block.in_buffer_b ? state.buffer_b : state.buffer_a;
+  const std::uint32_t length = k_glyph_bytes * (block.last - block.first + 1u);
   switch (
-      read_at(state.k1_stream, block.file_offset(), buffer + block.buffer_offset, block.length())) {
+      read_at(state.k1_stream, k_glyph_bytes * block.first, buffer + block.buffer_offset, length)) {
     case ReadResult::seek_failed:
       font_error(state, block.seek_error);
     case ReadResult::read_failed:
