@@ -9,6 +9,17 @@ fonts=$build/fonts
 
 VOLMI_FONTS=$fonts VOLMI_CORPUS=$corpus "$build/bench/volmi_bench"
 
+# What presenting costs in a terminal, on real pages of the novel in the three screen sizes.
+pages=$(mktemp -d)
+trap 'rm -rf "$pages"' EXIT
+if [ -f "$corpus" ]; then
+  for mode in "" /e /t; do
+    "$build/hosts/shot/volmi-shot" --out "$pages/p${mode#/}" --keys space,space,space,x -- \
+      "$corpus" $mode "/f=$fonts/" > /dev/null || true
+  done
+  "$build/hosts/terminal/bench/volmi_terminal_bench" "$pages"/p*/003.png
+fi
+
 if [ ! -f "$corpus" ]; then
   echo "bench: no corpus at $corpus (set VOLMI_CORPUS to a Shift-JIS text)"
   exit 0
@@ -18,7 +29,7 @@ for plan in "" /m0 /m1; do
   for mode in "" /e /t; do
     printf '%-40s ' "volmi-shot ${mode:-(mode 6)} ${plan:-(default plan)}:"
     status=0
-    /usr/bin/time -f '%e s elapsed, %M KB max resident' \
+    /usr/bin/time -q -f '%e s elapsed, %M KB max resident' \
       "$build/hosts/shot/volmi-shot" --keys "$keys" -- "$corpus" $mode $plan "/f=$fonts/" \
       > /dev/null || status=$?
     [ "$status" -eq 1 ] || echo "bench: volmi-shot ended with status $status" >&2
