@@ -1,4 +1,4 @@
-// The seam: the BIOS and DOS services of the PC the viewer was written for, as the viewer calls
+// The seam: the BIOS and DOS services of the PC the viewer runs on, as the viewer calls
 // them. Everything above this header speaks only of that PC; everything below it (pc/, hosts/)
 // is the emulation and the modern machine it runs on.
 #pragma once
