@@ -17,7 +17,7 @@ if [ -f "$corpus" ]; then
     "$build/hosts/shot/volmi-shot" --out "$pages/p${mode#/}" --keys space,space,space,x -- \
       "$corpus" $mode "/f=$fonts/" > /dev/null || true
   done
-  "$build/hosts/terminal/bench/volmi_terminal_bench" "$pages"/p*/003.png
+  "$build/bench/volmi_terminal_bench" "$pages"/p*/003.png
 fi
 
 if [ ! -f "$corpus" ]; then

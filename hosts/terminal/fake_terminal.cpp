@@ -1,4 +1,4 @@
-#include "hosts/terminal/tests/fake_terminal.h"
+#include "hosts/terminal/fake_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -15,7 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include "hosts/terminal/tests/image_oracle.h"
+#include "hosts/terminal/image_oracle.h"
 #include "testing/shot_runner.h"
 
 namespace terminal {
