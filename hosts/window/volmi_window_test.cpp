@@ -1,0 +1,208 @@
+// volmi-window end to end, under SDL's offscreen and dummy video drivers: the pages it presents
+// are volmi-shot's pixel for pixel, its keys reach the viewer, and it ends as the viewer does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hosts/window/window_runner.h"
+#include "pc/screen.h"
+#include "testing/shot_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Page;
+using testing_support::TempDir;
+using window_testing::RgbImage;
+using window_testing::RunOptions;
+using window_testing::WindowRun;
+
+constexpr char k_no_window[] = "volmi-window: cannot open a window: ";
+
+// Lines of ASCII, level-1 kanji and half-width katakana, several pages in every mode.
+std::string sample_text() {
+  std::string text;
+  for (int line = 1; line <= 80; ++line) {
+    text += "Line " + std::to_string(line) + " ";
+    for (int i = 0; i < 5 + line % 7; ++i) {
+      text += static_cast<char>(0x89 + (line + i) % 6);
+      text += static_cast<char>(0x40 + (line * 5 + i * 11) % 0x3F);
+    }
+    text += static_cast<char>(0xB1 + line % 40);
+    text += " end\r\n";
+  }
+  return text;
+}
+
+class VolmiWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("k1font16.fnt", testing_support::indexed_font_file(4418));
+    dir_.write("t.txt", sample_text());
+  }
+
+  WindowRun run(const std::vector<std::string>& args, const char* driver, const char* keys,
+                RunOptions options = {}) const {
+    options.cwd = dir_.path();
+    options.env.emplace_back("SDL_VIDEODRIVER", driver);
+    options.env.emplace_back("VOLMI_WINDOW_KEYS", keys);
+    options.env.emplace_back("VOLMI_WINDOW_DUMP", dump_dir().string());
+    fs::create_directories(dump_dir());
+    return window_testing::run_window(args, options);
+  }
+
+  fs::path dump_dir() const { return dir_.path() / "window"; }
+  fs::path shot_dir() const { return dir_.path() / "shot"; }
+
+  TempDir dir_;
+};
+
+std::set<std::string> stems(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().stem().string());
+  return names;
+}
+
+// Whether `frame` shows `page` as the window draws it: mode 6's rows twice, enlarged by the
+// largest whole number that fits, centred, the rest black. Empty if so, else the first fault.
+std::string compare(const RgbImage& frame, const Page& page) {
+  const int repeat = page.height == 200 ? 2 : 1;
+  const int fw = page.width, fh = page.height * repeat;
+  const int scale = std::min(frame.width / fw, frame.height / fh);
+  if (scale < 1) return "frame too small: " + std::to_string(frame.width);
+  const int ox = (frame.width - fw * scale) / 2, oy = (frame.height - fh * scale) / 2;
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const bool inside = x >= ox && x < ox + fw * scale && y >= oy && y < oy + fh * scale;
+      const std::uint32_t want =
+          inside ? pc::k_ega_palette[page.at((x - ox) / scale, (y - oy) / (scale * repeat))] : 0;
+      if (frame.at(x, y) != want) {
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " of " +
+               std::to_string(frame.width) + "x" + std::to_string(frame.height);
+      }
+    }
+  }
+  return "";
+}
+
+struct PageCase {
+  const char* name;
+  const char* driver;
+  const char* mode;  // the viewer's mode option, or ""
+  const char* window_keys;
+  const char* shot_keys;
+  int least_scale;  // of the frames after the first
+};
+
+TEST_F(VolmiWindow, PresentsVolmiShotsPagesAndTakesTheSameKeys) {
+  const PageCase cases[] = {
+      {"mode 6, offscreen", "offscreen", "", "Space Space q", "space,space,q", 1},
+      {"mode 6, dummy", "dummy", "", "x Return Q", "x,enter,Q", 1},
+      {"PgDn answers the next prompt as Q", "dummy", "/e", "x PageDown", "x,pgdn", 1},
+      {"Ctrl-S, Alt-Q, shifted Q", "offscreen", "/t", "Return ctrl+s alt+q Q",
+       "enter,ctrl-s,alt-q,Q", 1},
+      {"Ctrl-Break and Ctrl-C type nothing", "dummy", "/e", "Pause ctrl+Pause x ctrl+c Escape q",
+       "ctrl-break,ctrl-break,x,ctrl-c,esc,q", 1},
+      {"resized window", "dummy", "/t", "size=1400x900 Space Space q", "space,space,q", 2},
+  };
+  std::string unavailable;
+  int ran = 0;
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dump_dir());
+    fs::remove_all(shot_dir());
+    std::vector<std::string> args{"t.txt"};
+    if (*c.mode) args.emplace_back(c.mode);
+    const WindowRun w = run(args, c.driver, c.window_keys);
+    if (w.err.starts_with(k_no_window)) {
+      unavailable += w.err;
+      continue;
+    }
+    ++ran;
+    ASSERT_FALSE(w.timed_out);
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.err, "");
+
+    const testing_support::ShotResult s = testing_support::run_shot(
+        {"--out", shot_dir().string(), "--keys", c.shot_keys}, args, dir_.path());
+    ASSERT_EQ(s.status, 1) << s.err;
+    const std::set<std::string> pages = stems(shot_dir());
+    ASSERT_GE(pages.size(), 3u);
+    EXPECT_EQ(stems(dump_dir()), pages);
+    for (const std::string& name : pages) {
+      const auto page = testing_support::read_page(shot_dir() / (name + ".png"));
+      const auto frame = window_testing::read_ppm(dump_dir() / (name + ".ppm"));
+      ASSERT_TRUE(page && frame) << name;
+      EXPECT_EQ(compare(*frame, *page), "") << name;
+      if (name != "001") {
+        EXPECT_GE(std::min(frame->width / page->width, frame->height / page->height), c.least_scale)
+            << name;
+      }
+    }
+  }
+  if (ran == 0) GTEST_SKIP() << unavailable;
+}
+
+TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
+  // No such video driver: a window would fail, so these runs show that none was opened.
+  const std::vector<std::vector<std::string>> cases = {
+      {"missing.txt"},
+      {},
+      {"t.txt", "/f=nowhere/"},
+      {"t.txt", "/e", "/t", "/m0", "/m1"},
+  };
+  for (const auto& args : cases) {
+    const std::string what = args.empty() ? "no arguments" : args.back();
+    const WindowRun w = run(args, "no-such-driver", "");
+    const testing_support::ShotResult s = testing_support::run_shot({}, args, dir_.path());
+    ASSERT_FALSE(w.timed_out) << what;
+    EXPECT_FALSE(s.out.empty() && s.err.empty()) << what;
+    EXPECT_EQ(w.status, s.status) << what;
+    EXPECT_EQ(w.out, s.out) << what;
+    EXPECT_EQ(w.err, s.err) << what;
+  }
+  EXPECT_EQ(run({"missing.txt"}, "no-such-driver", "").err, "FILE NOT FOUND");
+}
+
+TEST_F(VolmiWindow, WithoutADisplayOneMessageAndStatus1) {
+  const WindowRun w = run({"t.txt"}, "no-such-driver", "");
+  ASSERT_FALSE(w.timed_out);
+  EXPECT_EQ(w.status, 1);
+  EXPECT_EQ(w.out, "");
+  EXPECT_TRUE(w.err.starts_with(k_no_window)) << w.err;
+  EXPECT_TRUE(w.err.ends_with("; volmi runs in a terminal, volmi-shot writes PNG pages\n"));
+  EXPECT_EQ(std::count(w.err.begin(), w.err.end(), '\n'), 1);
+  EXPECT_TRUE(fs::is_empty(dump_dir()));
+}
+
+TEST_F(VolmiWindow, ClosingTheWindowEndsWithStatus1) {
+  const WindowRun w = run({"t.txt", "/e"}, "offscreen", "x close");
+  if (w.err.starts_with(k_no_window)) GTEST_SKIP() << w.err;
+  ASSERT_FALSE(w.timed_out);
+  EXPECT_EQ(w.status, 1);
+  EXPECT_FALSE(w.signalled);
+  EXPECT_EQ(w.err, "");
+  EXPECT_EQ(stems(dump_dir()), (std::set<std::string>{"001", "002"}));
+}
+
+TEST_F(VolmiWindow, SignalsEndItAsTheyWouldWithTheWindowGivenBack) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(dump_dir());
+    RunOptions options;
+    options.signal_when = dump_dir() / "002.ppm";
+    options.signal = signal;
+    const WindowRun w = run({"t.txt"}, "offscreen", "x", options);
+    if (w.err.starts_with(k_no_window)) GTEST_SKIP() << w.err;
+    ASSERT_FALSE(w.timed_out);
+    EXPECT_TRUE(w.signalled);
+    EXPECT_EQ(w.status, 128 + signal);
+    EXPECT_EQ(w.err, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The hooks of pc/host.h for an SDL window: the window opens when a graphics page is first to be
+// shown and closes on the way back to the start mode, keys come from SDL's events, and the
+// viewer's streams go to the real ones whenever the window does not show them.
+#include "hosts/window/window_host.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+#include "hosts/window/key_map.h"
+#include "hosts/window/signals.h"
+#include "hosts/window/window_session.h"
+#include "pc/bios.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+
+namespace window {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// While the viewer is busy: at most one upload a display frame, events looked at this often.
+constexpr std::chrono::milliseconds k_frame_interval{16};
+constexpr std::chrono::milliseconds k_event_interval{2};
+// A wait for events wakes this often to see whether a signal came.
+constexpr int k_wait_slice_ms = 100;
+
+struct Host {
+  HostSettings settings;
+  std::deque<ScriptStep> script;
+  WindowSession session;
+  KeyMapper mapper;
+  int waits = 0;
+  Clock::time_point last_show{}, last_events{};
+};
+std::unique_ptr<Host> g_host;
+
+void write_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a closed stream: the bytes are lost, as they would be on the PC
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void give_back() {
+  g_host->session.end();
+  signals::set_holding(false);
+}
+
+void act_on_signal() {
+  if (const int signal = signals::pending()) {
+    give_back();
+    signals::end_by(signal);
+  }
+}
+
+// The window for `screen`, opened (or fitted to a new mode) when needed. Without a window
+// volmi-window cannot show anything, so it says why and ends.
+void need_window(const pc::Screen& screen) {
+  WindowSession& session = g_host->session;
+  if (session.is_open() && session.frame() == frame_size(screen)) return;
+  signals::set_holding(true);
+  std::string error;
+  if (session.open(screen, g_host->settings.title, error)) return;
+  give_back();
+  const std::string message = "volmi-window: cannot open a window: " + error +
+                              "; volmi runs in a terminal, volmi-shot writes PNG pages\n";
+  write_all(2, message.data(), message.size());
+  pc::dos_exit(1);
+}
+
+void show(const pc::Screen& screen, const char* dump_name = nullptr) {
+  Host& h = *g_host;
+  h.last_show = Clock::now();
+  if (dump_name == nullptr || h.settings.dump_dir.empty()) {
+    h.session.show(screen);
+    return;
+  }
+  Capture capture;
+  h.session.show(screen, &capture);
+  const std::string path = h.settings.dump_dir + "/" + dump_name;
+  if (!write_ppm(path, capture)) {
+    const std::string message = "volmi-window: cannot write " + path + "\n";
+    write_all(2, message.data(), message.size());
+  }
+}
+
+// The window's close button: volmi ends as the viewer's own exits do.
+[[noreturn]] void closed_by_user() {
+  give_back();
+  pc::dos_exit(1);
+}
+
+void handle(const SDL_Event& event, std::vector<TypedKey>& keys) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_by_user();
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_by_user();
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        g_host->session.redraw();
+      }
+      break;
+    default:
+      g_host->mapper.feed(event, keys);
+      break;
+  }
+}
+
+void take_events(std::vector<TypedKey>& keys) {
+  g_host->last_events = Clock::now();
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) handle(event, keys);
+}
+
+void type(const std::vector<TypedKey>& keys) {
+  for (const TypedKey& key : keys) {
+    if (key.ctrl_break) {
+      pc::press_ctrl_break();
+    } else {
+      pc::type_key(key.key);  // a key typed into a full buffer is lost, as on the PC
+    }
+  }
+}
+
+// The next scripted step that types something goes into SDL's queue; resizes before it happen.
+void play_script() {
+  std::deque<ScriptStep>& script = g_host->script;
+  while (!script.empty()) {
+    ScriptStep step = std::move(script.front());
+    script.pop_front();
+    if (step.resize) {
+      g_host->session.resize(*step.resize);
+      continue;
+    }
+    for (SDL_Event& event : step.events) SDL_PushEvent(&event);
+    return;
+  }
+}
+
+}  // namespace
+
+void start_host(HostSettings settings) {
+  g_host = std::make_unique<Host>();
+  g_host->script.assign(std::make_move_iterator(settings.script.begin()),
+                        std::make_move_iterator(settings.script.end()));
+  g_host->settings = std::move(settings);
+  signals::install();
+}
+
+}  // namespace window
+
+namespace host {
+
+using window::g_host;
+
+void before_mode_change(const pc::Screen& screen, std::uint8_t new_mode) {
+  window::act_on_signal();
+  if (!screen.graphics || pc::is_graphics_mode(new_mode) || !g_host->session.is_open()) return;
+  // Back to the start mode: the last picture is shown, then everything is given back, so that
+  // the viewer's closing messages print on the real streams with no window left.
+  window::show(screen, "last.ppm");
+  window::give_back();
+}
+
+void after_mode_change(const pc::Screen& screen) {
+  window::act_on_signal();
+  if (screen.graphics && g_host->session.is_open()) window::need_window(screen);
+}
+
+void keyboard_polled(const pc::Screen& screen) {
+  window::act_on_signal();
+  if (!screen.graphics) return;
+  window::Host& h = *g_host;
+  const auto now = window::Clock::now();
+  if (now - h.last_show >= window::k_frame_interval) {
+    window::need_window(screen);
+    window::show(screen);
+  }
+  if (h.session.is_open() && now - h.last_events >= window::k_event_interval) {
+    std::vector<window::TypedKey> keys;
+    window::take_events(keys);
+    window::type(keys);
+  }
+}
+
+void wait_begins(const pc::Screen& screen) {
+  window::act_on_signal();
+  char name[16];
+  std::snprintf(name, sizeof name, "%03d.ppm", ++g_host->waits);
+  if (!screen.graphics) return;
+  window::need_window(screen);
+  window::show(screen, name);
+}
+
+void wait_for_key(const pc::Screen& screen) {
+  window::act_on_signal();
+  if (!screen.graphics) {
+    // Only the window types keys, and a text mode has none.
+    static constexpr char k_message[] = "volmi-window: the viewer waits for a key with no window\n";
+    window::write_all(2, k_message, sizeof k_message - 1);
+    pc::dos_exit(1);
+  }
+  window::need_window(screen);
+  window::show(screen);
+  window::play_script();
+  std::vector<window::TypedKey> keys;
+  for (;;) {
+    window::take_events(keys);
+    if (!keys.empty()) break;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, window::k_wait_slice_ms) == 1) window::handle(event, keys);
+    window::act_on_signal();
+  }
+  window::type(keys);
+}
+
+void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {
+  if (drawn) return;  // the window shows them
+  window::write_all(stream == pc::Stream::standard_error ? 2 : 1, bytes, length);
+}
+
+void exit_process(std::uint8_t status) {
+  if (g_host) window::give_back();
+  std::_Exit(status);
+}
+
+}  // namespace host

@@ -1,0 +1,43 @@
+// Support for the end-to-end tests of volmi-window: runs it with the test hooks' environment,
+// bounded in time, and reads the frames it dumps.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace window_testing {
+
+struct WindowRun {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  bool signalled = false;
+  bool timed_out = false;
+  std::string out, err;
+};
+
+struct RunOptions {
+  std::filesystem::path cwd;
+  std::vector<std::pair<std::string, std::string>> env;  // set for the run, over the inherited
+  // Sends `signal` once `file` exists (volmi-window has shown a page and waits).
+  std::optional<std::filesystem::path> signal_when;
+  int signal = SIGTERM;
+  std::chrono::seconds limit{30};
+};
+
+// Runs build/hosts/window/volmi-window with `args`; killed when it outlives the limit.
+WindowRun run_window(const std::vector<std::string>& args, const RunOptions& options);
+
+// A binary PPM as volmi-window dumps it.
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::uint32_t at(int x, int y) const;  // 0xRRGGBB
+};
+std::optional<RgbImage> read_ppm(const std::filesystem::path& path);
+
+}  // namespace window_testing
