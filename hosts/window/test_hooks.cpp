@@ -1,7 +1,6 @@
 #include "hosts/window/test_hooks.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace window {
 namespace {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -18,15 +17,12 @@ namespace {
 
 std::string window_binary() {
   const char* bin = std::getenv("VOLMI_BIN");
-  return std::string(bin ? bin : "build") + "/hosts/window/volmi-window";
+  // Absolute: the run starts in the test's directory.
+  return std::filesystem::absolute(std::string(bin ? bin : "build") + "/hosts/window/volmi-window");
 }
 
-std::vector<std::string> environment(std::vector<std::pair<std::string, std::string>> set) {
-  // SDL and the graphics drivers below it keep allocations until the process ends, which
-  // LeakSanitizer would report as leaks of volmi-window in a sanitizer build.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  set.emplace_back("ASAN_OPTIONS",
-                   std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0");
+// The inherited environment with `set` laid over it.
+std::vector<std::string> environment(const std::vector<std::pair<std::string, std::string>>& set) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
