@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <memory>
 
 #include "hosts/window/key_map.h"
 #include "hosts/window/signals.h"
@@ -37,7 +36,9 @@ struct Host {
   int waits = 0;
   Clock::time_point last_show{}, last_events{};
 };
-std::unique_ptr<Host> g_host;
+// Never destroyed: the process ends with _Exit, or with exit() inside Xlib when the display has
+// gone, and SDL must not be called then.
+Host* g_host = nullptr;
 
 void write_all(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -149,7 +150,7 @@ void play_script() {
 }  // namespace
 
 void start_host(HostSettings settings) {
-  g_host = std::make_unique<Host>();
+  g_host = new Host;
   g_host->script.assign(std::make_move_iterator(settings.script.begin()),
                         std::make_move_iterator(settings.script.end()));
   g_host->settings = std::move(settings);
