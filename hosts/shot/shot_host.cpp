@@ -13,6 +13,7 @@
 #include "control/entry.h"
 #include "hosts/shot/png_writer.h"
 #include "hosts/shot/shot_options.h"
+#include "hosts/write_all.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 
@@ -28,16 +29,6 @@ struct Run {
   int waits = 0;
   std::uint8_t start_mode = 3;
 } run;
-
-void write_all(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed stream: the bytes are lost, as they would be on the PC
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
 
 void save(const pc::Screen& screen, const std::string& name) {
   if (!run.options.out_dir || !screen.graphics) return;

@@ -11,6 +11,7 @@
 
 #include "hosts/terminal/terminal_guard.h"
 #include "hosts/terminal/terminal_session.h"
+#include "hosts/write_all.h"
 #include "pc/bios.h"
 #include "pc/host.h"
 #include "pc/machine.h"
@@ -20,16 +21,6 @@ namespace {
 
 std::unique_ptr<TerminalSession> g_session;
 std::vector<KeyEvent> g_keys;
-
-void write_all(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
 
 void type_keys() {
   for (const KeyEvent& key : g_keys) {
@@ -95,7 +86,7 @@ void wait_for_key(const pc::Screen& screen) {
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {
   if (drawn) return;  // the picture shows them
-  terminal::write_all(stream == pc::Stream::standard_error ? 2 : 1, bytes, length);
+  write_all(stream == pc::Stream::standard_error ? 2 : 1, bytes, length);
 }
 
 void exit_process(std::uint8_t status) {

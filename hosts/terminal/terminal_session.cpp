@@ -9,22 +9,13 @@
 #include "hosts/terminal/kitty_encoder.h"
 #include "hosts/terminal/sixel_encoder.h"
 #include "hosts/terminal/terminal_guard.h"
+#include "hosts/write_all.h"
 
 namespace terminal {
 namespace {
 
 // Reads are cheap but not free: while the viewer polls in a loop, look at most this often.
 constexpr std::chrono::milliseconds k_read_interval{2};
-
-void write_all(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
 
 // The terminal hung up: end as if SIGHUP had come (it restores what it can).
 [[noreturn]] void terminal_gone() {

@@ -14,6 +14,7 @@
 #include "hosts/window/key_map.h"
 #include "hosts/window/signals.h"
 #include "hosts/window/window_session.h"
+#include "hosts/write_all.h"
 #include "pc/bios.h"
 #include "pc/host.h"
 #include "pc/machine.h"
@@ -39,16 +40,6 @@ struct Host {
 // Never destroyed: the process ends with _Exit, or with exit() inside Xlib when the display has
 // gone, and SDL must not be called then.
 Host* g_host = nullptr;
-
-void write_all(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed stream: the bytes are lost, as they would be on the PC
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
 
 void give_back() {
   g_host->session.end();
@@ -207,7 +198,7 @@ void wait_for_key(const pc::Screen& screen) {
   if (!screen.graphics) {
     // Only the window types keys, and a text mode has none.
     static constexpr char k_message[] = "volmi-window: the viewer waits for a key with no window\n";
-    window::write_all(2, k_message, sizeof k_message - 1);
+    write_all(2, k_message, sizeof k_message - 1);
     pc::dos_exit(1);
   }
   window::need_window(screen);
@@ -226,7 +217,7 @@ void wait_for_key(const pc::Screen& screen) {
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {
   if (drawn) return;  // the window shows them
-  window::write_all(stream == pc::Stream::standard_error ? 2 : 1, bytes, length);
+  write_all(stream == pc::Stream::standard_error ? 2 : 1, bytes, length);
 }
 
 void exit_process(std::uint8_t status) {
