@@ -39,22 +39,29 @@ void set_low(std::uint16_t& word, std::uint8_t value) {
   word = static_cast<std::uint16_t>((word & 0xFF00) | value);
 }
 
+// The mode number and geometry of `requested` (bit 7: keep the display memory).
+void set_mode(VideoState& v, std::uint8_t requested) {
+  v.mode = static_cast<std::uint8_t>(requested & 0x7F);
+  v.keep_memory = (requested & 0x80) != 0;
+  const GraphicsMode* g = find_graphics_mode(v.mode);
+  v.graphics = g != nullptr;
+  v.width = g ? k_graphics_width : 0;
+  v.height = g ? g->height : 0;
+  v.font = g ? g->font : nullptr;
+}
+
 void enter_mode(std::uint8_t requested) {
   VideoState& v = machine().video;
   const auto mode = static_cast<std::uint8_t>(requested & 0x7F);
   if (std::find(v.showable.begin(), v.showable.end(), mode) == v.showable.end()) return;
 
   host::before_mode_change(screen(), mode);
-  const GraphicsMode* g = find_graphics_mode(mode);
-  const bool keep = (requested & 0x80) != 0;
-  const bool same_geometry = g && v.graphics && v.height == g->height;
-  v.mode = mode;
-  v.keep_memory = keep;
-  v.graphics = g != nullptr;
-  v.width = g ? k_graphics_width : 0;
-  v.height = g ? g->height : 0;
-  v.font = g ? g->font : nullptr;
-  if (!(keep && same_geometry)) v.pixels.assign(static_cast<std::size_t>(v.width * v.height), 0);
+  const int old_height = v.height;
+  set_mode(v, requested);
+  // Bit 7 keeps the display memory, where the new mode has the old one's geometry.
+  if (!(v.keep_memory && v.graphics && v.height == old_height)) {
+    v.pixels.assign(static_cast<std::size_t>(v.width * v.height), 0);
+  }
   v.cursor_row = 0;
   v.cursor_column = 0;
   ++v.generation;
@@ -124,15 +131,8 @@ void reset_video(const Settings& settings) {
   v = VideoState{};
   v.showable.clear();
   for (std::uint8_t m : settings.modes) v.showable.push_back(static_cast<std::uint8_t>(m & 0x7F));
-  const auto start = static_cast<std::uint8_t>(settings.start_mode & 0x7F);
-  v.showable.push_back(start);
-  const GraphicsMode* g = find_graphics_mode(start);
-  v.mode = start;
-  v.keep_memory = (settings.start_mode & 0x80) != 0;
-  v.graphics = g != nullptr;
-  v.width = g ? k_graphics_width : 0;
-  v.height = g ? g->height : 0;
-  v.font = g ? g->font : nullptr;
+  v.showable.push_back(static_cast<std::uint8_t>(settings.start_mode & 0x7F));
+  set_mode(v, settings.start_mode);
   v.pixels.assign(static_cast<std::size_t>(v.width * v.height), 0);
 }
 
