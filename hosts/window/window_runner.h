@@ -11,23 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "testing/process_runner.h"
+
 namespace window_testing {
 
-struct WindowRun {
-  int status = -1;  // the exit status, or 128 + the signal that ended it
-  bool signalled = false;
-  bool timed_out = false;
-  std::string out, err;
-};
-
-struct RunOptions {
-  std::filesystem::path cwd;
-  std::vector<std::pair<std::string, std::string>> env;  // set for the run, over the inherited
-  // Sends `signal` once `file` exists (volmi-window has shown a page and waits).
-  std::optional<std::filesystem::path> signal_when;
-  int signal = SIGTERM;
-  std::chrono::seconds limit{30};
-};
+using WindowRun = testing_support::ProcessResult;
+using RunOptions = testing_support::ProcessOptions;
 
 // Runs build/hosts/window/volmi-window with `args`; killed when it outlives the limit.
 WindowRun run_window(const std::vector<std::string>& args, const RunOptions& options);
