@@ -11,9 +11,9 @@
 #include "control/entry.h"
 #include "fonts/sjis.h"
 #include "pager/text_stream.h"
-#include "pc/recording_host.h"
 #include "platform/glyph_painter.h"
 #include "platform/video.h"
+#include "testing/recording_host.h"
 
 namespace {
 

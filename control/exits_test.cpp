@@ -4,10 +4,10 @@
 
 #include "control/exits.h"
 #include "pc/bios.h"
-#include "pc/recording_host.h"
 #include "platform/break_keys.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "testing/recording_host.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "control/viewer_state.h"
 #include "pc/bios.h"
-#include "pc/recording_host.h"
 #include "platform/break_keys.h"
 #include "platform/video.h"
+#include "testing/recording_host.h"
 #include "testing/shot_runner.h"
 
 namespace {

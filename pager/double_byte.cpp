@@ -2,7 +2,7 @@
 
 #include "fonts/kanji_store.h"
 #include "fonts/sjis.h"
-#include "pager/page_loop.h"
+#include "pager/paging.h"
 #include "platform/glyph_painter.h"
 
 namespace {

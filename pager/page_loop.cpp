@@ -7,6 +7,7 @@
 #include "fonts/narrow_font.h"
 #include "fonts/sjis.h"
 #include "pager/double_byte.h"
+#include "pager/paging.h"
 #include "platform/console.h"
 #include "platform/glyph_painter.h"
 #include "platform/keyboard.h"
@@ -14,21 +15,10 @@
 
 namespace {
 
-constexpr std::uint16_t k_status_row = 24;
 constexpr std::uint16_t k_columns = 80;
-constexpr BiosKey k_key_q_shifted = 0x1051, k_key_q = 0x1071, k_key_ctrl_s = 0x1F13;
 constexpr std::int16_t k_tab = 0x09, k_line_feed = 0x0A, k_space = 0x20;
-
 constexpr char k_rule = '\xCD';  // ═
 
-const std::string& status_line() {
-  static const std::string text = std::string(59, k_rule) + " VOLMI Version 2.01A";
-  return text;
-}
-const std::string& prompt_text() {
-  static const std::string text = std::string(5, k_rule) + "< Any key to continue,Q to quit.>";
-  return text;
-}
 const std::string& end_of_file_text() {
   static const std::string text = std::string(4, k_rule) + " End of file ! " +
                                   std::string(3, k_rule) + " Please hit any key ! ";
@@ -50,39 +40,6 @@ void show_single_byte(ViewerState& state, std::uint8_t byte, NarrowGlyph& narrow
 }
 
 }  // namespace
-
-void begin_page(const ViewerState&) {
-  clear_screen();
-  set_cursor(k_status_row, 0);
-  write_standard_output(status_line());
-  set_cursor(0, 0);
-}
-
-void page_prompt(const ViewerState& state) {
-  set_cursor(k_status_row, 0);
-  write_standard_output(prompt_text());
-  const std::uint16_t answer = wait_key();
-  if (answer == 'q' || answer == 'Q') quit_viewer(state.start_mode);
-}
-
-void poll_keyboard(const ViewerState& state) {
-  if (key_waiting() == 0) return;
-  const BiosKey key = read_key_bios();
-  if (key == k_key_q_shifted || key == k_key_q) quit_viewer(state.start_mode);
-  if (key == k_key_ctrl_s) wait_key();  // the pause: the key that ends it is dropped
-}
-
-void wrap_line(ViewerState& state) {
-  state.column = 0;
-  if (state.line == state.rows_per_page - 1) {
-    page_prompt(state);
-    state.line = 0;
-    begin_page(state);
-  } else {
-    ++state.line;
-    poll_keyboard(state);
-  }
-}
 
 void run_pager(ViewerState& state) {
   // Bytes without a built-in glyph (0x80, 0xFD-0xFF) show a blank cell.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/recording_host.h"
+#include "testing/recording_host.h"
 #include "testing/shot_runner.h"
 
 namespace {

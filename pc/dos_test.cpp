@@ -10,7 +10,7 @@
 
 #include "pc/bios.h"
 #include "pc/machine.h"
-#include "pc/recording_host.h"
+#include "testing/recording_host.h"
 
 namespace {
 

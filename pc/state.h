@@ -41,7 +41,9 @@ struct KeyboardState {
 
 struct DosState {
   std::array<InterruptHandler, 256> vectors{};
-  std::string stdout_buffer;  // standard output when it is not the console
+  // Standard output when it is not the console. A vector, not a string: std::string has no
+  // constant initialiser in every standard library, and the machine is constant-initialised.
+  std::vector<char> stdout_buffer;
   bool stdout_is_console = true, stderr_is_console = true;
   std::optional<std::size_t> heap_limit;
   std::size_t heap_used = 0;

@@ -6,7 +6,7 @@
 #include "pc/bios.h"
 #include "pc/cp437_font.h"
 #include "pc/machine.h"
-#include "pc/recording_host.h"
+#include "testing/recording_host.h"
 
 namespace {
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ make pkg-config
+  cmake ninja-build g++ clang make pkg-config
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev
   # tests and demo: kanji fonts to build the font files from, an X server and terminals for the

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <regex>
 
-#include "hosts/terminal/image_oracle.h"
 #include "hosts/terminal/kitty_encoder.h"
 #include "hosts/terminal/layout.h"
 #include "hosts/terminal/sixel_encoder.h"
+#include "testing/terminal/image_oracle.h"
 
 namespace terminal {
 namespace {

@@ -15,8 +15,8 @@
 #include <functional>
 #include <thread>
 
-#include "hosts/terminal/image_oracle.h"
 #include "testing/shot_runner.h"
+#include "testing/terminal/image_oracle.h"
 
 namespace terminal {
 namespace {

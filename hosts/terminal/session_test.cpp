@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hosts/terminal/fake_terminal.h"
 #include "hosts/terminal/raw_mode.h"
+#include "testing/terminal/fake_terminal.h"
 
 namespace terminal {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "hosts/terminal/fake_terminal.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/layout.h"
 #include "hosts/terminal/protocol_choice.h"
 #include "hosts/terminal/raw_mode.h"
+#include "testing/terminal/fake_terminal.h"
 
 namespace terminal {
 namespace {

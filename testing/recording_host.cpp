@@ -1,4 +1,4 @@
-#include "pc/recording_host.h"
+#include "testing/recording_host.h"
 
 #include "pc/host.h"
 

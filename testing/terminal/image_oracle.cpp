@@ -1,4 +1,4 @@
-#include "hosts/terminal/image_oracle.h"
+#include "testing/terminal/image_oracle.h"
 
 #include <png.h>
 #include <unistd.h>

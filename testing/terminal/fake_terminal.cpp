@@ -1,4 +1,4 @@
-#include "hosts/terminal/fake_terminal.h"
+#include "testing/terminal/fake_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
