@@ -13,7 +13,7 @@ packages=(
   # terminal tests, a sixel decoder as an independent oracle
   xfonts-intl-japanese xfonts-shinonome fonts-ipafont-gothic xfonts-base libsixel-bin
   xvfb xterm kitty xdotool imagemagick x11-utils libgl1-mesa-dri
-  clang-format
+  clang-format groff-base
 )
 
 missing=()
