@@ -1637,7 +1637,7 @@ constinit const std::array<NarrowGlyph, 96> roman_glyphs = glyph_table<96>(
         "...#....",
         ".##.....",
         "........"),
-    // 0x7E ‾ overline wave
+    // 0x7E ~ wave, at the top of the cell
     pic(".##.....",
         "#..#..#.",
         "....##..",

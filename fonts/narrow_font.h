@@ -1,6 +1,6 @@
 // The built-in 8 × 16 font of the single-byte codes: JIS-Roman at 0x20-0x7F (ASCII with the yen
-// sign at 0x5C and an overline at 0x7E) and the JIS X 0201 half-width katakana and marks at
-// 0xA0-0xDF.
+// sign at 0x5C and a wave at the top of the cell at 0x7E) and the JIS X 0201 half-width katakana
+// and marks at 0xA0-0xDF.
 #pragma once
 
 #include <array>

@@ -8,11 +8,12 @@ packages=(
   cmake ninja-build g++ clang make pkg-config
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev
+  libfontconfig-dev
   # tests and demo: kanji fonts to build the font files from, an X server and terminals for the
   # terminal tests, a sixel decoder as an independent oracle
-  xfonts-intl-japanese xfonts-shinonome xfonts-base libsixel-bin
+  xfonts-intl-japanese xfonts-shinonome fonts-ipafont-gothic xfonts-base libsixel-bin
   xvfb xterm kitty xdotool imagemagick x11-utils libgl1-mesa-dri
-  clang-format
+  clang-format groff-base
 )
 
 missing=()

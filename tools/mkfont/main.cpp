@@ -1,16 +1,22 @@
-// volmi-mkfont FONT [DIR]: writes DIR/k1font16.fnt and DIR/k2font16.fnt from an installed font.
+// volmi-mkfont [FONT [DIR]]: writes DIR/k1font16.fnt and DIR/k2font16.fnt from an installed
+// font, by default the best one installed into the directory volmi looks in first.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hosts/printable.h"
 #include "tools/mkfont/font_file_writer.h"
+#include "tools/mkfont/font_search.h"
 #include "tools/mkfont/glyph_source.h"
 #include "tools/mkfont/jis_table.h"
 #include "tools/mkfont/kanji_fonts.h"
@@ -18,11 +24,10 @@
 
 namespace {
 
-constexpr std::string_view k_help = R"(Usage: volmi-mkfont FONT [DIR]
+constexpr std::string_view k_help = R"(Usage: volmi-mkfont [FONT [DIR]]
 
 Builds the two kanji font files volmi draws double-byte characters with,
-from a font installed on this machine, and writes them into DIR (default:
-the current directory):
+from a font installed on this machine, and writes them into DIR:
 
   k1font16.fnt  JIS X 0208 rows 1-47 (symbols, kana, level 1 kanji)
   k2font16.fnt  JIS X 0208 rows 48-84 (level 2 kanji)
@@ -31,22 +36,38 @@ Each file holds one 16 x 16 bitmap of 32 bytes for every cell of its rows;
 a character the font lacks is left blank. Each file is replaced whole or
 not at all.
 
+DIR defaults to $XDG_DATA_HOME/volmi (~/.local/share/volmi when
+XDG_DATA_HOME is not set), where volmi looks for the files; a missing DIR
+is created with its parents.
+
 FONT may be
   - a 16-pixel bitmap font (BDF, PCF or PCF.gz) encoded in JIS X 0208
     (CHARSET_REGISTRY "JISX0208.*") or in Unicode ("ISO10646"), or
   - an outline font (TrueType or OpenType) with a Unicode or Shift-JIS
     character map, rendered at 16 pixels.
 
+Without FONT it takes the best font installed and says which:
+  1. j90-16 (Debian package xfonts-intl-japanese)
+  2. shnmk16 (xfonts-shinonome)
+  3. another 16-pixel JIS X 0208 bitmap font
+  4. a Japanese outline font fontconfig knows (IPAGothic, Noto Sans CJK JP,
+     ...)
+Bitmap fonts are found through the fonts.dir files in the font directories
+of fontconfig's configuration (FONTCONFIG_FILE chooses another one).
+
 To get a public-domain font with every character of JIS X 0208:
 
   sudo apt install xfonts-intl-japanese
-  volmi-mkfont /usr/share/fonts/X11/misc/j90-16.pcf.gz
+  volmi-mkfont
+
+or name it: volmi-mkfont /usr/share/fonts/X11/misc/j90-16.pcf.gz
 
 Options:
   -h, --help  show this help and exit
+  --version   print the version and exit
 
-Exit status: 0 on success, 1 when the font or the files fail, 2 for wrong
-arguments.
+Exit status: 0 on success, 1 when no font is found or the font or the
+files fail, 2 for wrong arguments.
 )";
 
 constexpr int k_usage_status = 2;
@@ -56,17 +77,50 @@ int usage_error(const std::string& message) {
   return k_usage_status;
 }
 
-// Throws Error unless `dir` is a directory this process can create files in.
-void check_output_directory(const std::string& dir) {
+// $XDG_DATA_HOME/volmi, or ~/.local/share/volmi when XDG_DATA_HOME is unset, empty or not an
+// absolute path (the base directory rules treat such a value as unset).
+std::filesystem::path default_output_directory() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home && data_home[0] == '/') return std::filesystem::path(data_home) / "volmi";
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    const passwd* user = getpwuid(getuid());
+    home = user ? user->pw_dir : nullptr;
+  }
+  if (!home || !*home) {
+    throw mkfont::Error("neither XDG_DATA_HOME nor HOME is set; name a DIR");
+  }
+  return std::filesystem::path(home) / ".local" / "share" / "volmi";
+}
+
+// Creates `dir` with its parents when it is missing. Throws Error unless it is then a directory
+// this process can create files in.
+void prepare_output_directory(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
-    if (errno == ENOENT) throw mkfont::Error(dir + ": no such directory");
-    throw mkfont::Error("cannot use " + dir + ": " + std::strerror(errno));
+    throw mkfont::Error("cannot create " + printable(dir) + ": " +
+                        (ec ? ec.message() : std::strerror(errno)));
   }
   if (!S_ISDIR(st.st_mode)) throw mkfont::Error(dir + ": not a directory");
   if (access(dir.c_str(), W_OK | X_OK) != 0) {
     throw mkfont::Error("cannot write to " + dir + ": " + std::strerror(errno));
   }
+}
+
+// The best font installed, announced on standard output.
+std::string installed_font() {
+  const auto choice = mkfont::find_installed_font();
+  if (!choice) {
+    throw mkfont::Error(
+        "no FONT given and none installed to take (j90-16, shnmk16, another 16-pixel JIS X 0208 "
+        "bitmap font, a Japanese outline font); install one, for instance with 'sudo apt "
+        "install xfonts-intl-japanese', or name a FONT");
+  }
+  std::cout << "volmi-mkfont: no FONT given; taking " << printable(choice->file.string()) << " ("
+            << printable(choice->name) << ")\n";
+  return choice->file.string();
 }
 
 }  // namespace
@@ -80,6 +134,10 @@ int main(int argc, char** argv) {
       std::cout << k_help;
       return 0;
     }
+    if (!options_done && arg == "--version") {
+      std::cout << "volmi-mkfont " << VOLMI_VERSION << '\n';
+      return 0;
+    }
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
@@ -88,16 +146,15 @@ int main(int argc, char** argv) {
       operands.push_back(arg);
     }
   }
-  if (operands.empty()) return usage_error("no FONT given");
   if (operands.size() > 2) return usage_error("too many arguments");
-  const std::string& font_path = operands[0];
-  const bool dir_given = operands.size() == 2;
-  const std::string dir = dir_given ? operands[1] : ".";
 
   try {
-    check_output_directory(dir);
+    const std::string dir =
+        operands.size() == 2 ? operands[1] : default_output_directory().string();
+    const std::string font_path = operands.empty() ? installed_font() : operands[0];
     const mkfont::JisTable table;
     mkfont::GlyphSource source(font_path);
+    prepare_output_directory(dir);
     const mkfont::KanjiFonts fonts = mkfont::draw_kanji_fonts(source, table);
     if (fonts.found == 0) {
       throw mkfont::Error(font_path + " has none of the JIS X 0208 characters; nothing written");
@@ -105,9 +162,7 @@ int main(int argc, char** argv) {
     mkfont::write_files_atomically(dir,
                                    {{mkfont::k_k1_name, fonts.k1}, {mkfont::k_k2_name, fonts.k2}});
 
-    auto shown = [&](const char* name) {
-      return dir_given ? (std::filesystem::path(dir) / name).string() : std::string(name);
-    };
+    auto shown = [&](const char* name) { return (std::filesystem::path(dir) / name).string(); };
     std::cout << "volmi-mkfont: " << fonts.found << " of " << mkfont::k_assigned_characters
               << " JIS X 0208 characters found in " << font_path << "; wrote "
               << shown(mkfont::k_k1_name) << " and " << shown(mkfont::k_k2_name) << '\n';

@@ -38,7 +38,8 @@ std::string read_all(int fd) {
 // Runs volmi-mkfont with `args`; `in_child` runs in the child just before the program starts.
 Result run(const std::vector<std::string>& args, const std::function<void()>& in_child = {}) {
   const char* bin = std::getenv("VOLMI_BIN");
-  const std::string exe = std::string(bin ? bin : "build") + "/tools/mkfont/volmi-mkfont";
+  const std::string exe =
+      fs::absolute(std::string(bin ? bin : "build") + "/tools/mkfont/volmi-mkfont").string();
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
@@ -146,15 +147,188 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST(VolmiMkfont, WritesIntoTheCurrentDirectoryByDefault) {
+// A fontconfig configuration whose one font directory is `fonts`, its cache kept beside it.
+void write_fontconfig_file(const std::string& path, const fs::path& fonts) {
+  write_text(path, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + fonts.string() +
+                       "</dir><cachedir>" + (fonts.parent_path() / "cache").string() +
+                       "</cachedir></fontconfig>\n");
+}
+
+// In the child: HOME is `home`, XDG_DATA_HOME as given (unset when null), fonts found through
+// `fontconfig_file` (the machine's own configuration when empty).
+std::function<void()> environment(const std::string& home, const char* data_home,
+                                  const std::string& fontconfig_file = "") {
+  return [=] {
+    setenv("HOME", home.c_str(), 1);
+    if (data_home) {
+      setenv("XDG_DATA_HOME", data_home, 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+    if (!fontconfig_file.empty()) setenv("FONTCONFIG_FILE", fontconfig_file.c_str(), 1);
+  };
+}
+
+TEST(VolmiMkfont, WritesIntoTheDataDirectoryByDefaultCreatingItsParents) {
   TempDir dir;
-  const Result r = run({k_jis_fixture}, [&] {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-  });
+  const std::string fonts = dir / "fonts", config = dir / "fonts.conf";
+  fs::create_directories(fonts);
+  fs::copy_file(k_jis_fixture, fonts + "/j90-16.bdf");
+  write_text(fonts + "/fonts.dir",
+             "1\nj90-16.bdf -misc-fixed-medium-r-normal--16-150-75-75-c-160-jisx0208.1990-0\n");
+  write_fontconfig_file(config, fonts);
+  const std::string taking = "volmi-mkfont: no FONT given; taking " + fonts +
+                             "/j90-16.bdf (-misc-fixed-medium-r-normal--16-150-75-75-c-160-"
+                             "jisx0208.1990-0)\n";
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* data_home;   // XDG_DATA_HOME below the test's directory; unset when null
+    std::string written;     // the directory below the test's directory the files go to
+    bool dir_given = false;  // `written` is given as DIR
+  };
+  const Case cases[] = {
+      {"no arguments, XDG_DATA_HOME unset", {}, nullptr, "home/.local/share/volmi"},
+      {"no arguments, XDG_DATA_HOME set", {}, "data/home", "data/home/volmi"},
+      {"FONT alone, XDG_DATA_HOME unset", {k_jis_fixture}, nullptr, "home/.local/share/volmi"},
+      {"FONT alone, XDG_DATA_HOME set", {k_jis_fixture}, "data/home", "data/home/volmi"},
+      {"FONT and a DIR whose parents are missing", {k_jis_fixture}, nullptr, "a/b/c", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* sub : {"home", "data", "a"}) fs::remove_all(dir / sub);
+    fs::create_directory(dir / "home");
+    std::vector<std::string> args = c.args;
+    if (c.dir_given) args.push_back(dir / c.written);
+    const std::string data_home = c.data_home ? dir / c.data_home : "";
+    const Result r =
+        run(args, environment(dir / "home", c.data_home ? data_home.c_str() : nullptr, config));
+    const std::string out = dir / c.written;
+    const std::string font = c.args.empty() ? fonts + "/j90-16.bdf" : k_jis_fixture;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, (c.args.empty() ? taking : "") +
+                         "volmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + font +
+                         "; wrote " + out + "/k1font16.fnt and " + out + "/k2font16.fnt\n");
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"}));
+  }
+}
+
+TEST(VolmiMkfont, ReadsAnEmptyOrRelativeXdgDataHomeAsUnset) {
+  TempDir dir;
+  for (const char* data_home : {"", "relative/data"}) {
+    SCOPED_TRACE(data_home);
+    fs::remove_all(dir / "home");
+    fs::create_directory(dir / "home");
+    const Result r = run({k_jis_fixture}, [&] {
+      environment(dir / "home", data_home)();
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(names_in(dir / "home/.local/share/volmi"),
+              (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"}));
+    EXPECT_FALSE(fs::exists(dir / "relative"));
+  }
+}
+
+// Fixture font directories: each font is the JIS fixture under another name, and its fonts.dir
+// line says what it is.
+struct ChoiceCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> fonts;  // file name, X name
+  std::string taken;                                       // file name; none when empty
+};
+
+const std::string k_j90_name = "-misc-fixed-medium-r-normal--16-150-75-75-c-160-jisx0208.1990-0";
+const std::string k_shnmk16_name =
+    "-shinonome-gothic-medium-r-normal--16-150-75-75-c-160-jisx0208.1990-0";
+const std::string k_jiskan16_name =
+    "-jis-fixed-medium-r-normal--16-150-75-75-c-160-jisx0208.1983-0";
+const std::string k_twelve_name =
+    "-shinonome-gothic-medium-r-normal--12-110-75-75-c-120-jisx0208.1990-0";
+
+TEST(VolmiMkfont, WithoutFontTakesTheBestInstalledAndSaysWhich) {
+  const ChoiceCase cases[] = {
+      {"j90-16 first",
+       {{"a16.bdf", k_jiskan16_name}, {"shnmk16.bdf", k_shnmk16_name}, {"j90-16.bdf", k_j90_name}},
+       "j90-16.bdf"},
+      {"then shnmk16",
+       {{"a16.bdf", k_jiskan16_name}, {"shnmk16.bdf", k_shnmk16_name}},
+       "shnmk16.bdf"},
+      {"then another 16-pixel JIS X 0208 font",
+       {{"a12.bdf", k_twelve_name}, {"b16.bdf", k_jiskan16_name}},
+       "b16.bdf"},
+      {"none", {{"a12.bdf", k_twelve_name}}, ""},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string fonts = dir / "fonts", config = dir / "fonts.conf";
+    fs::create_directories(fonts + "/misc");
+    std::string fonts_dir = std::to_string(c.fonts.size()) + "\n";
+    for (const auto& [file, name] : c.fonts) {
+      fs::copy_file(k_jis_fixture, fonts + "/misc/" + file);
+      fonts_dir += file + " " + name + "\n";
+    }
+    write_text(fonts + "/misc/fonts.dir", fonts_dir);
+    write_fontconfig_file(config, fonts);
+    fs::create_directory(dir / "home");
+    const Result r = run({}, environment(dir / "home", nullptr, config));
+    if (c.taken.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err,
+                "volmi-mkfont: no FONT given and none installed to take (j90-16, shnmk16, another "
+                "16-pixel JIS X 0208 bitmap font, a Japanese outline font); install one, for "
+                "instance with 'sudo apt install xfonts-intl-japanese', or name a FONT\n");
+      EXPECT_FALSE(fs::exists(dir / "home/.local"));
+      continue;
+    }
+    const std::string taken = fonts + "/misc/" + c.taken;
+    const std::string out = dir / "home/.local/share/volmi";
+    std::string name;
+    for (const auto& font : c.fonts) {
+      if (font.first == c.taken) name = font.second;
+    }
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "volmi-mkfont: no FONT given; taking " + taken + " (" + name +
+                         ")\nvolmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + taken +
+                         "; wrote " + out + "/k1font16.fnt and " + out + "/k2font16.fnt\n");
+  }
+}
+
+// The machine's own fonts, as a new user meets them: `font` is taken, found through the
+// system's fontconfig configuration or one whose only font directory is `config_dir`.
+void expect_takes_installed_font(const std::string& font, const std::string& name,
+                                 const std::string& config_dir = "") {
+  TempDir dir;
+  fs::create_directory(dir / "home");
+  std::string config;
+  if (!config_dir.empty()) {
+    config = dir / "fonts.conf";
+    write_fontconfig_file(config, config_dir);
+  }
+  const Result r = run({}, environment(dir / "home", nullptr, config));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "volmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + k_jis_fixture +
-                       "; wrote k1font16.fnt and k2font16.fnt\n");
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"}));
+  EXPECT_EQ(r.err, "");
+  const std::string taking = "volmi-mkfont: no FONT given; taking " + font + " (" + name + ")\n";
+  EXPECT_EQ(r.out.substr(0, taking.size()), taking);
+  EXPECT_EQ(names_in(dir / "home/.local/share/volmi"),
+            (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"}));
+}
+
+TEST(VolmiMkfont, WithoutFontTakesJ90FromTheSystemsFontDirectories) {
+  const std::string j90 = "/usr/share/fonts/X11/misc/j90-16.pcf.gz";
+  if (!fs::exists(j90)) GTEST_SKIP() << j90 << " is not installed";
+  expect_takes_installed_font(j90, k_j90_name);
+}
+
+TEST(VolmiMkfont, WithoutABitmapFontTakesAJapaneseOutlineFont) {
+  const std::string ipa = "/usr/share/fonts/opentype/ipafont-gothic";
+  if (!fs::exists(ipa + "/ipag.ttf")) GTEST_SKIP() << ipa << " is not installed";
+  expect_takes_installed_font(ipa + "/ipag.ttf", "IPAGothic", ipa);
 }
 
 TEST(VolmiMkfont, HelpExplainsUsageFormatsFilesAndWhereToGetAFont) {
@@ -162,11 +336,18 @@ TEST(VolmiMkfont, HelpExplainsUsageFormatsFilesAndWhereToGetAFont) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   for (const char* text :
-       {"Usage: volmi-mkfont FONT [DIR]", "k1font16.fnt", "k2font16.fnt", "BDF", "PCF", "TrueType",
-        "OpenType", "JIS X 0208", "Unicode", "sudo apt install xfonts-intl-japanese",
-        "volmi-mkfont /usr/share/fonts/X11/misc/j90-16.pcf.gz"}) {
+       {"Usage: volmi-mkfont [FONT [DIR]]", "k1font16.fnt", "k2font16.fnt", "XDG_DATA_HOME",
+        "~/.local/share/volmi", "BDF", "PCF", "TrueType", "OpenType", "JIS X 0208", "Unicode",
+        "j90-16", "shnmk16", "fontconfig", "sudo apt install xfonts-intl-japanese", "--version"}) {
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
   }
+}
+
+TEST(VolmiMkfont, VersionIsOneLine) {
+  const Result r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "volmi-mkfont " VOLMI_VERSION "\n");
 }
 
 TEST(VolmiMkfont, FailsWithOneMessageAndNoFiles) {
@@ -187,13 +368,12 @@ TEST(VolmiMkfont, FailsWithOneMessageAndNoFiles) {
     std::string message;
   };
   const Case cases[] = {
-      {{}, 2, "no FONT given" + again},
       {{font, out, "extra"}, 2, "too many arguments" + again},
       {{"--bogus", font}, 2, "unknown option '--bogus'" + again},
       {{dir / "missing.pcf", out},
        1,
        "cannot open " + (dir / "missing.pcf") + ": No such file or directory"},
-      {{font, dir / "missing"}, 1, (dir / "missing") + ": no such directory"},
+      {{font, text + "/fonts"}, 1, "cannot create " + text + "/fonts: " + std::strerror(ENOTDIR)},
       {{font, font}, 1, font + ": not a directory"},
       {{text, out},
        1,
