@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ clang make pkg-config
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev
+  libx11-dev
   # tests and demo: kanji fonts to build the font files from, an X server and terminals for the
   # terminal tests, a sixel decoder as an independent oracle
   xfonts-intl-japanese xfonts-shinonome xfonts-base libsixel-bin
