@@ -12,7 +12,7 @@ packages=(
   # tests and demo: kanji fonts to build the font files from, an X server and terminals for the
   # terminal tests, a sixel decoder as an independent oracle
   xfonts-intl-japanese xfonts-shinonome xfonts-base libsixel-bin
-  xvfb xterm kitty xdotool imagemagick x11-utils libgl1-mesa-dri
+  xvfb xterm kitty xdotool imagemagick x11-utils libgl1-mesa-dri tmux screen
   clang-format
 )
 
