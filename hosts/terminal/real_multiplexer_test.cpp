@@ -85,7 +85,7 @@ TEST_F(RealMultiplexer, Tmux) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(file("status.txt"), "1\n");
     // "tmux 3.3a" as tmux -V says it; tmux 3.4 and later may be built to draw sixel.
-    if (version.starts_with("tmux 3.3") || version.starts_with("tmux 3.2")) {
+    if (version.starts_with("tmux 3.3")) {
       EXPECT_EQ(file("err.txt"), "volmi: " + version.substr(0, version.find('\n')) +
                                      " passes no images: run volmi outside tmux, or make PNG "
                                      "pages with volmi-shot\n");

@@ -42,7 +42,7 @@ MultiplexerHints multiplexer_hints(const char* tmux, const char* sty);
 
 // Which multiplexer answered: tmux names itself in its XTVERSION reply ("tmux 3.3a"); screen
 // 4 answers no XTVERSION, so a terminal that answers none and reports no sixel is taken for the
-// multiplexer the hints name, screen before tmux (tmux before 3.2 answered no XTVERSION
+// multiplexer the hints name, screen before tmux (an old tmux may answer no XTVERSION
 // either). A terminal that names itself otherwise is none, whatever the hints say.
 Multiplexer identify_multiplexer(const TerminalReport& report, MultiplexerHints hints);
 

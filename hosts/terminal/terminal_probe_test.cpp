@@ -188,7 +188,7 @@ TEST(TerminalProbe, MultiplexersByTheirAnswersAndTheEnvironment) {
       {"tmux with sixel", report("tmux 3.4", true), tmux, Multiplexer::tmux},
       {"screen by XTVERSION", report("screen 5.0", false), none, Multiplexer::screen},
       {"screen 4: no XTVERSION", report("", false), screen, Multiplexer::screen},
-      {"tmux before 3.2", report("", false), tmux, Multiplexer::tmux},
+      {"a tmux without XTVERSION", report("", false), tmux, Multiplexer::tmux},
       {"a terminal names itself", report("XTerm(379)", false), tmux, Multiplexer::none},
       {"kitty names itself", report("kitty(0.26.5)", false), screen, Multiplexer::none},
       {"no version but sixel: a terminal", report("", true), tmux, Multiplexer::none},
