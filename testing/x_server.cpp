@@ -31,8 +31,11 @@ XServer::XServer(const std::string& geometry) {
   ::close(fds[1]);
   char number[16] = {};
   pollfd p{fds[0], POLLIN, 0};
-  if (pid_ > 0 && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], number, sizeof number - 1) > 0)
-    display_ = ":" + std::string(number, std::strcspn(number, "\n"));
+  if (pid_ > 0 && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], number, sizeof number - 1) > 0) {
+    number[std::strcspn(number, "\n")] = '\0';
+    display_.push_back(':');
+    display_ += number;
+  }
   ::close(fds[0]);
 }
 
