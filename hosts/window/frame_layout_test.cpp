@@ -5,20 +5,23 @@
 namespace window {
 namespace {
 
-TEST(FrameLayout, ModeSixRowsAreDrawnTwice) {
+// Mode 6's rows are drawn twice; the status row is the last of 25 text rows.
+TEST(FrameLayout, ModeSixRowsAreDrawnTwiceTheStatusRowIsTheLastTextRow) {
   struct Case {
     std::uint8_t mode;
     int height;
     Size frame;
+    int status_rows;
   };
-  for (const Case c :
-       {Case{6, 200, {640, 400}}, Case{0x10, 350, {640, 350}}, Case{0x74, 400, {640, 400}}}) {
+  for (const Case c : {Case{6, 200, {640, 400}, 16}, Case{0x10, 350, {640, 350}, 14},
+                       Case{0x74, 400, {640, 400}, 16}}) {
     pc::Screen screen;
     screen.mode = c.mode;
     screen.graphics = true;
     screen.width = 640;
     screen.height = c.height;
     EXPECT_EQ(frame_size(screen), c.frame) << int(c.mode);
+    EXPECT_EQ(status_rows(screen), c.status_rows) << int(c.mode);
   }
 }
 
@@ -35,21 +38,6 @@ TEST(FrameLayout, TheLargestWholeScaleThatFitsAtLeastOne) {
     EXPECT_EQ(fitting_scale(c.frame, c.bounds), c.scale)
         << c.frame.width << "x" << c.frame.height << " in " << c.bounds.width << "x"
         << c.bounds.height;
-  }
-}
-
-TEST(FrameLayout, TheStatusRowIsTheLastTextRowOfTheScreen) {
-  struct Case {
-    std::uint8_t mode;
-    int height, rows;
-  };
-  for (const Case c : {Case{6, 200, 16}, Case{0x10, 350, 14}, Case{0x74, 400, 16}}) {
-    pc::Screen screen;
-    screen.mode = c.mode;
-    screen.graphics = true;
-    screen.width = 640;
-    screen.height = c.height;
-    EXPECT_EQ(status_rows(screen), c.rows) << int(c.mode);
   }
 }
 

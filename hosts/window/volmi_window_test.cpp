@@ -57,6 +57,29 @@ class VolmiWindow : public ::testing::Test {
     return window_testing::run_window(args, options);
   }
 
+  // Runs volmi-window with `window_keys`, then volmi-shot with `shot_keys`, on t.txt in `mode`,
+  // each into an empty directory of its own, both expected to end as the viewer does. False when
+  // no window can be had here, with SDL's reason added to `unavailable`.
+  bool run_both(const char* driver, const char* mode, const char* window_keys,
+                const char* shot_keys, std::string& unavailable) const {
+    fs::remove_all(dump_dir());
+    fs::remove_all(shot_dir());
+    std::vector<std::string> args{"t.txt"};
+    if (*mode) args.emplace_back(mode);
+    const WindowRun w = run(args, driver, window_keys);
+    if (w.err.starts_with(k_no_window)) {
+      unavailable += w.err;
+      return false;
+    }
+    EXPECT_FALSE(w.timed_out);
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.err, "");
+    const testing_support::ShotResult s = testing_support::run_shot(
+        {"--out", shot_dir().string(), "--keys", shot_keys}, args, dir_.path());
+    EXPECT_EQ(s.status, 1) << s.err;
+    return true;
+  }
+
   fs::path dump_dir() const { return dir_.path() / "window"; }
   fs::path shot_dir() const { return dir_.path() / "shot"; }
 
@@ -131,23 +154,8 @@ TEST_F(VolmiWindow, PresentsVolmiShotsPagesAndTakesTheSameKeys) {
   int ran = 0;
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dump_dir());
-    fs::remove_all(shot_dir());
-    std::vector<std::string> args{"t.txt"};
-    if (*c.mode) args.emplace_back(c.mode);
-    const WindowRun w = run(args, c.driver, c.window_keys);
-    if (w.err.starts_with(k_no_window)) {
-      unavailable += w.err;
-      continue;
-    }
+    if (!run_both(c.driver, c.mode, c.window_keys, c.shot_keys, unavailable)) continue;
     ++ran;
-    ASSERT_FALSE(w.timed_out);
-    EXPECT_EQ(w.status, 1);
-    EXPECT_EQ(w.err, "");
-
-    const testing_support::ShotResult s = testing_support::run_shot(
-        {"--out", shot_dir().string(), "--keys", c.shot_keys}, args, dir_.path());
-    ASSERT_EQ(s.status, 1) << s.err;
     const std::set<std::string> pages = stems(shot_dir());
     ASSERT_GE(pages.size(), 3u);
     EXPECT_EQ(stems(dump_dir()), pages);
@@ -243,23 +251,8 @@ TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
   int ran = 0;
   for (const HistoryCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dump_dir());
-    fs::remove_all(shot_dir());
-    std::vector<std::string> args{"t.txt"};
-    if (*c.mode) args.emplace_back(c.mode);
-    const WindowRun w = run(args, c.driver, c.window_keys);
-    if (w.err.starts_with(k_no_window)) {
-      unavailable += w.err;
-      continue;
-    }
+    if (!run_both(c.driver, c.mode, c.window_keys, c.shot_keys, unavailable)) continue;
     ++ran;
-    ASSERT_FALSE(w.timed_out);
-    EXPECT_EQ(w.status, 1);
-    EXPECT_EQ(w.err, "");
-
-    const testing_support::ShotResult s = testing_support::run_shot(
-        {"--out", shot_dir().string(), "--keys", c.shot_keys}, args, dir_.path());
-    ASSERT_EQ(s.status, 1) << s.err;
     std::set<std::string> frames;
     for (const Shown& f : c.frames) frames.insert(f.frame);
     EXPECT_EQ(stems(dump_dir()), frames);

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "hosts/history_keys.h"
 #include "hosts/page_history.h"
@@ -279,7 +282,8 @@ void wait_for_key(const pc::Screen& screen) {
         continue;
       }
       const auto role = key.ctrl_break ? history_keys::Role::other : history_keys::role_of(key.key);
-      const history_keys::Step step = history_keys::step(view, h.history.size() - 1, role);
+      const std::size_t earlier = h.history.empty() ? 0 : h.history.size() - 1;
+      const history_keys::Step step = history_keys::step(view, earlier, role);
       const bool moved = step.view != view;
       view = step.view;
       if (step.to_viewer) {
