@@ -6,14 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <chrono>
 #include <vector>
 
 namespace testing_support {
 
 XServer::XServer(const std::string& geometry) {
   int fds[2];
-  if (::pipe(fds) != 0) return;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
   pid_ = ::fork();
   if (pid_ == 0) {
     // Xvfb writes the display number it took to the descriptor once it takes clients.
@@ -21,7 +21,7 @@ XServer::XServer(const std::string& geometry) {
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::close(fds[0]);
+    ::fcntl(fds[1], F_SETFD, 0);  // the one descriptor Xvfb keeps
     const std::string fd = std::to_string(fds[1]);
     std::vector<const char*> argv{"Xvfb",           "-displayfd", fd.c_str(), "-screen", "0",
                                   geometry.c_str(), "-nolisten",  "tcp",      nullptr};
@@ -29,14 +29,28 @@ XServer::XServer(const std::string& geometry) {
     ::_exit(127);
   }
   ::close(fds[1]);
-  char number[16] = {};
-  pollfd p{fds[0], POLLIN, 0};
-  if (pid_ > 0 && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], number, sizeof number - 1) > 0) {
-    number[std::strcspn(number, "\n")] = '\0';
+  // Xvfb writes the number, then a line feed, and ends if it cannot: read up to the line feed.
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pid_ > 0 && number.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    char bytes[16];
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
+    const ssize_t n = ::read(fds[0], bytes, sizeof bytes);
+    if (n <= 0) break;
+    number.append(bytes, static_cast<std::size_t>(n));
+  }
+  if (const std::size_t end = number.find('\n'); end != std::string::npos && end > 0) {
     display_.push_back(':');
-    display_ += number;
+    display_.append(number, 0, end);
   }
   ::close(fds[0]);
+}
+
+bool XServer::running() const {
+  return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0;
 }
 
 XServer::~XServer() {

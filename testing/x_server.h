@@ -18,6 +18,8 @@ class XServer {
 
   // ":N", or "" when Xvfb could not be started.
   const std::string& display() const { return display_; }
+  // Whether the server still runs.
+  bool running() const;
 
  private:
   pid_t pid_ = -1;

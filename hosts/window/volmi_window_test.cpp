@@ -312,7 +312,7 @@ TEST_F(VolmiWindow, WithoutDisplayOrDriverOneMessageAtOnce) {
     const char *display, *reason;
   } cases[] = {
       {"", "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
-      {":4093", "no display answered (DISPLAY=:4093, WAYLAND_DISPLAY=)"},
+      {":4093", "no display answered (DISPLAY=:4093, WAYLAND_DISPLAY=): x11 not available"},
   };
   for (const auto& c : cases) {
     RunOptions options;

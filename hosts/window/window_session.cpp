@@ -38,7 +38,8 @@ bool start_video(std::string& error) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     if (chosen) {
       error = "no display answered (DISPLAY=" + printable(value_of("DISPLAY")) +
-              ", WAYLAND_DISPLAY=" + printable(value_of("WAYLAND_DISPLAY")) + ")";
+              ", WAYLAND_DISPLAY=" + printable(value_of("WAYLAND_DISPLAY")) +
+              "): " + SDL_GetError();
     } else {
       error = SDL_GetError();
     }

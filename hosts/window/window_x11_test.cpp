@@ -94,7 +94,7 @@ TEST_F(VolmiWindowX11, ADestroyedWindowEndsVolmiAsClosingItDoes) {
     fs::create_directories(dir_.path() / "dump");
     auto run = start("/e");
     const std::string id = window_id();
-    ASSERT_NE(id, "");
+    if (id.empty()) FAIL() << "no window: " << run.get().err << (x_.running() ? "" : "Xvfb ended");
     xdotool({how, id});
     const ProcessResult r = run.get();
     EXPECT_FALSE(r.timed_out);
@@ -116,7 +116,7 @@ TEST_F(VolmiWindowX11, AWindowShrunkBelowThePageGrowsBack) {
     fs::create_directories(dir_.path() / "dump");
     auto run = start(c.mode);
     const std::string id = window_id();
-    ASSERT_NE(id, "");
+    if (id.empty()) FAIL() << "no window: " << run.get().err << (x_.running() ? "" : "Xvfb ended");
     const std::string before = geometry(id);
     std::vector<std::string> args{"windowsize", id};
     const std::string smaller = c.smaller;

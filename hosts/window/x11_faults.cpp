@@ -14,8 +14,11 @@ bool g_gone = false;
 void (*g_lost)() = nullptr;
 XErrorHandler g_previous_error_handler = nullptr;
 
+// A window volmi-window refers to no longer exists: its own, or one SDL still names in the events
+// that follow the window's end (a BadWindow on XTranslateCoordinates was seen there).
 int on_error(Display* display, XErrorEvent* error) {
-  if (g_window != 0 && error->resourceid == g_window) {
+  const bool no_such_window = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (g_window != 0 && (error->resourceid == g_window || no_such_window)) {
     g_gone = true;
     return 0;
   }

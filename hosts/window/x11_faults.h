@@ -7,8 +7,9 @@
 
 namespace window::x11 {
 
-// When `window` is on X11: errors about it no longer end the process but mark it gone, and a
-// broken connection calls `lost`, which must not return. Other errors are handled as before.
+// When `window` is on X11: errors about it, or about any window that no longer exists, no longer
+// end the process but mark it gone, and a broken connection calls `lost`, which must not return.
+// Other errors are handled as before.
 // Does nothing for other video drivers.
 void watch(SDL_Window* window, void (*lost)());
 // The watched window is closed by volmi itself.
