@@ -8,11 +8,11 @@ packages=(
   cmake ninja-build g++ clang make pkg-config
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev
-  libfontconfig-dev
+  libfontconfig-dev libx11-dev
   # tests and demo: kanji fonts to build the font files from, an X server and terminals for the
-  # terminal tests, a sixel decoder as an independent oracle
+  # terminal tests, a sixel decoder as an independent oracle, the multiplexers volmi detects
   xfonts-intl-japanese xfonts-shinonome fonts-ipafont-gothic xfonts-base libsixel-bin
-  xvfb xterm kitty xdotool imagemagick x11-utils libgl1-mesa-dri
+  xvfb xterm kitty xdotool imagemagick x11-utils libgl1-mesa-dri tmux screen
   clang-format groff-base
 )
 

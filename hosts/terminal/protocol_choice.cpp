@@ -1,11 +1,27 @@
 #include "hosts/terminal/protocol_choice.h"
 
+#include "hosts/printable.h"
+
 namespace terminal {
 
 Protocol choose_protocol(const TerminalReport& report) {
-  if (report.kitty_graphics) return Protocol::kitty;
-  if (report.sixel) return Protocol::sixel;
+  for (const Protocol p : {Protocol::kitty, Protocol::sixel}) {
+    const bool offered = p == Protocol::kitty ? report.kitty_graphics : report.sixel;
+    if (offered && passes(report, p)) return p;
+  }
   return Protocol::none;
+}
+
+bool passes(const TerminalReport& report, Protocol protocol) {
+  switch (report.multiplexer) {
+    case Multiplexer::none:
+      return true;
+    case Multiplexer::tmux:
+      return protocol == Protocol::sixel && report.sixel;
+    case Multiplexer::screen:
+      return false;
+  }
+  return false;
 }
 
 std::optional<Protocol> protocol_override(const char* value) {
@@ -27,6 +43,24 @@ std::string_view protocol_name(Protocol protocol) {
       return "none";
   }
   return "none";
+}
+
+std::string cannot_draw_message(const TerminalReport& report, bool has_display) {
+  const std::string instead =
+      has_display ? ", or use volmi-window" : ", or make PNG pages with volmi-shot";
+  switch (report.multiplexer) {
+    case Multiplexer::tmux: {
+      const std::string name = report.version.empty() ? "tmux" : printable(report.version);
+      return "volmi: " + name + " passes no images: run volmi outside tmux" + instead + "\n";
+    }
+    case Multiplexer::screen:
+      return "volmi: screen passes no images: run volmi outside screen" + instead + "\n";
+    case Multiplexer::none:
+      break;
+  }
+  return "volmi: this terminal shows neither kitty graphics nor sixel images; run volmi in "
+         "kitty, xterm -ti vt340, mlterm or another terminal that does" +
+         instead + "\n";
 }
 
 }  // namespace terminal

@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "testing/shot_runner.h"
 #include "testing/terminal/image_oracle.h"
+#include "testing/x_server.h"
 
 namespace terminal {
 namespace {
@@ -150,18 +152,8 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
                              "/\necho $? > status.txt\nstty -a > after.txt\n"
                              "read line\necho \"$line\" > typed.txt\nsleep 60\n");
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    xvfb_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1200x24",
-                 "-nolisten", "tcp"},
-                "", fds[1]);
-    ::close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
-    char number[16] = {};
-    if (::poll(&p, 1, 10000) == 1 && ::read(fds[0], number, sizeof number - 1) > 0) {
-      display_ = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
-    ::close(fds[0]);
+    xvfb_.emplace("1600x1200x24");
+    display_ = xvfb_->display();
     if (display_.empty()) GTEST_SKIP() << "Xvfb did not start";
 
     if (std::string(GetParam().terminal) == "xterm") {
@@ -260,7 +252,8 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
   TempDir dir_;
   std::string volmi_;
   std::string display_;
-  Child xvfb_, terminal_;
+  std::optional<testing_support::XServer> xvfb_;
+  Child terminal_;
 };
 
 TEST_P(RealTerminal, ShowsTheShotPagesAndGivesTheTerminalBack) {

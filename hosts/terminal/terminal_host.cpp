@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "hosts/terminal/terminal_guard.h"
@@ -33,14 +34,24 @@ void type_keys() {
   g_keys.clear();
 }
 
-// A page is about to be looked at, but the terminal can show no image: say so and end.
+bool has_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// A page is about to be looked at, but the terminal can show no image, or a multiplexer would
+// not pass on the kind the user asked for: say so and end, before anything of a frame is sent.
 void explain_if_cannot_draw(const pc::Screen& screen) {
-  if (!screen.graphics || g_session->drawing_protocol() != Protocol::none) return;
+  if (!screen.graphics) return;
+  const Protocol protocol = g_session->drawing_protocol();
+  const TerminalReport& report = g_session->probe().report;
+  if (protocol != Protocol::none && passes(report, protocol)) return;
   g_session->leave_graphics();
-  static constexpr char k_message[] =
-      "volmi: this terminal shows neither kitty graphics nor sixel images; run volmi in kitty, "
-      "xterm -ti vt340, mlterm or another terminal that does, or make PNG pages with volmi-shot\n";
-  write_all(2, k_message, sizeof k_message - 1);
+  const std::string message = cannot_draw_message(report, has_display());
+  write_all(2, message.data(), message.size());
   pc::dos_exit(1);
 }
 

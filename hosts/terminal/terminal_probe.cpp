@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 namespace terminal {
@@ -11,6 +12,34 @@ namespace {
 
 constexpr char k_esc = '\x1b';
 constexpr std::size_t k_longest_reply = 512;
+// A 1×1 RGB test image; kitty answers OK.
+constexpr const char* k_kitty_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr const char* k_da1 = "\x1b[c";  // answered by every terminal
+
+using Clock = std::chrono::steady_clock;
+
+// Writes `queries` and reads until the DA1 reply or `deadline`.
+void ask(int fd, const std::string& queries, Clock::time_point deadline, ReplyReader& reader) {
+  for (std::size_t written = 0; written < queries.size();) {
+    const ssize_t n = ::write(fd, queries.data() + written, queries.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  while (!reader.finished()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char bytes[1024];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    reader.feed(bytes, static_cast<std::size_t>(n));
+  }
+}
 
 // The numbers of a parameter string "?63;1;4" (markers skipped, empty fields 0).
 std::vector<int> numbers(const std::string& parameters) {
@@ -38,13 +67,29 @@ int TerminalReport::xterm_patch() const {
   return patch;
 }
 
-std::string probe_queries() {
-  return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics: a 1×1 RGB test image
-         "\x1b[>q"                                     // XTVERSION
-         "\x1b[?2;1;0S"                                // XTSMGRAPHICS: sixel geometry
-         "\x1b[14t"                                    // text area in pixels
-         "\x1b[16t"                                    // cell size in pixels
-         "\x1b[c";                                     // DA1, answered by every terminal
+std::string probe_queries(bool kitty_query) {
+  std::string queries = kitty_query ? k_kitty_query : "";
+  return queries +
+         "\x1b[>q"       // XTVERSION
+         "\x1b[?2;1;0S"  // XTSMGRAPHICS: sixel geometry
+         "\x1b[14t"      // text area in pixels
+         "\x1b[16t"      // cell size in pixels
+         + k_da1;
+}
+
+MultiplexerHints multiplexer_hints(const char* tmux, const char* sty) {
+  return MultiplexerHints{tmux != nullptr && *tmux != '\0', sty != nullptr && *sty != '\0'};
+}
+
+Multiplexer identify_multiplexer(const TerminalReport& report, MultiplexerHints hints) {
+  const std::string& v = report.version;
+  if (v == "tmux" || v.rfind("tmux ", 0) == 0) return Multiplexer::tmux;
+  if (v == "screen" || v.rfind("screen ", 0) == 0) return Multiplexer::screen;
+  if (!v.empty() || !report.answered || report.sixel) return Multiplexer::none;
+  // Both named: screen inside tmux, as tmux inside screen would have answered XTVERSION.
+  if (hints.screen) return Multiplexer::screen;
+  if (hints.tmux) return Multiplexer::tmux;
+  return Multiplexer::none;
 }
 
 void ReplyReader::feed(const char* bytes, std::size_t length) {
@@ -124,33 +169,26 @@ void ReplyReader::take_reply(const std::string& reply) {
   }
 }
 
-ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit) {
-  using clock = std::chrono::steady_clock;
-  const auto start = clock::now();
-  const auto deadline = start + limit;
-  const std::string queries = probe_queries();
-  for (std::size_t written = 0; written < queries.size();) {
-    const ssize_t n = ::write(fd, queries.data() + written, queries.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
+ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit, MultiplexerHints hints) {
+  const auto start = Clock::now();
   ReplyReader reader;
-  while (!reader.finished()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char bytes[1024];
-    const ssize_t n = ::read(fd, bytes, sizeof bytes);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;
-    reader.feed(bytes, static_cast<std::size_t>(n));
+  ask(fd, probe_queries(!hints.any()), start + limit, reader);
+  ProbeResult result{reader.report(), reader.typed(), {}};
+  result.report.multiplexer = identify_multiplexer(result.report, hints);
+  if (hints.any() && result.report.answered && result.report.multiplexer == Multiplexer::none) {
+    // Started from inside a multiplexer, but talking to a terminal: it has the kitty query yet
+    // to answer.
+    ReplyReader second;
+    ask(fd, std::string(k_kitty_query) + k_da1, Clock::now() + limit, second);
+    result.report.kitty_graphics = second.report().kitty_graphics;
+    result.typed += second.typed();
   }
-  return ProbeResult{reader.report(), reader.typed(),
-                     std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - start)};
+  result.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  return result;
+}
+
+ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit) {
+  return probe_terminal(fd, limit, multiplexer_hints(std::getenv("TMUX"), std::getenv("STY")));
 }
 
 }  // namespace terminal

@@ -1,5 +1,6 @@
 // Asks the terminal what it can show: one batch of queries, ended by DA1, which every terminal
-// answers, so its reply marks the end of the answers.
+// answers, so its reply marks the end of the answers. Inside a terminal multiplexer the batch
+// leaves out what the multiplexer would misread.
 #pragma once
 
 #include <chrono>
@@ -9,6 +10,10 @@
 
 namespace terminal {
 
+// A terminal multiplexer between volmi and the terminal: it answers the queries itself, and
+// passes on only what it understands.
+enum class Multiplexer { none, tmux, screen };
+
 struct TerminalReport {
   bool answered = false;        // the DA1 reply came
   bool kitty_graphics = false;  // the kitty graphics query was answered OK
@@ -17,13 +22,29 @@ struct TerminalReport {
   int cell_width = 0, cell_height = 0;            // CSI 16t; 0 if not answered
   int text_width = 0, text_height = 0;            // CSI 14t; 0 if not answered
   int sixel_max_width = 0, sixel_max_height = 0;  // XTSMGRAPHICS; 0 if not answered
+  Multiplexer multiplexer = Multiplexer::none;    // what answered, as identify_multiplexer tells
 
   // The xterm patch level from XTVERSION, 0 for another terminal.
   int xterm_patch() const;
 };
 
-// The queries: kitty graphics, XTVERSION, XTSMGRAPHICS sixel geometry, CSI 14t, CSI 16t, DA1.
-std::string probe_queries();
+// The queries: kitty graphics (unless `kitty_query` is false), XTVERSION, XTSMGRAPHICS sixel
+// geometry, CSI 14t, CSI 16t, DA1.
+std::string probe_queries(bool kitty_query = true);
+
+// The multiplexers the environment names: TMUX is set inside tmux, STY inside screen. They are
+// inherited, though, by a terminal started from a shell inside one.
+struct MultiplexerHints {
+  bool tmux = false, screen = false;
+  bool any() const { return tmux || screen; }
+};
+MultiplexerHints multiplexer_hints(const char* tmux, const char* sty);
+
+// Which multiplexer answered: tmux names itself in its XTVERSION reply ("tmux 3.3a"); screen
+// 4 answers no XTVERSION, so a terminal that answers none and reports no sixel is taken for the
+// multiplexer the hints name, screen before tmux (an old tmux may answer no XTVERSION
+// either). A terminal that names itself otherwise is none, whatever the hints say.
+Multiplexer identify_multiplexer(const TerminalReport& report, MultiplexerHints hints);
 
 // Sorts what the terminal sends into replies and the bytes of keys typed meanwhile.
 class ReplyReader {
@@ -52,6 +73,11 @@ struct ProbeResult {
 };
 
 // Writes the queries to `fd` (a terminal in raw mode) and reads until the DA1 reply or `limit`.
+// Where the hints name a multiplexer, the kitty query (an APC string, which tmux takes for the
+// pane title and screen for its status line) is left out; should the answers then show a
+// terminal of its own after all, a second round asks the kitty query alone.
+ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit, MultiplexerHints hints);
+// The same with the hints of this process's environment.
 ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit);
 
 }  // namespace terminal

@@ -19,10 +19,11 @@ using testing::FakeTerminal;
 
 constexpr auto k_limit = 100ms;
 
-ProbeResult probe_in_raw_mode(FakeTerminal& terminal) {
+// The hints are given, not read from the environment the tests run in (a tmux, perhaps).
+ProbeResult probe_in_raw_mode(FakeTerminal& terminal, MultiplexerHints hints = {}) {
   const termios raw = raw_mode(terminal.original_modes());
   tcsetattr(terminal.program_side(), TCSANOW, &raw);
-  return probe_terminal(terminal.program_side(), k_limit);
+  return probe_terminal(terminal.program_side(), k_limit, hints);
 }
 
 struct Case {
@@ -92,6 +93,171 @@ TEST(TerminalProbe, RepliesSplitAnywhereAreStillRead) {
     EXPECT_EQ(reader.report().version, "kitty(0.26.5)") << cut;
     EXPECT_EQ(reader.report().text_width, 1000) << cut;
     EXPECT_EQ(reader.typed(), "") << cut;
+  }
+}
+
+TEST(TerminalProbe, InsideAMultiplexerNoStringItWouldMisread) {
+  const std::string kitty_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+  struct MuxCase {
+    const char* name;
+    Answers answers;
+    MultiplexerHints hints;
+    Multiplexer multiplexer;
+    Protocol protocol;
+    std::string sent;
+  };
+  const MuxCase cases[] = {
+      {"tmux 3.3",
+       Answers::tmux33(),
+       {true, false},
+       Multiplexer::tmux,
+       Protocol::none,
+       probe_queries(false)},
+      {"tmux 3.4 with sixel",
+       Answers::tmux34_sixel(),
+       {true, false},
+       Multiplexer::tmux,
+       Protocol::sixel,
+       probe_queries(false)},
+      {"screen",
+       Answers::screen49(),
+       {false, true},
+       Multiplexer::screen,
+       Protocol::none,
+       probe_queries(false)},
+      {"screen inside tmux",
+       Answers::screen49(),
+       {true, true},
+       Multiplexer::screen,
+       Protocol::none,
+       probe_queries(false)},
+      {"tmux inside screen",
+       Answers::tmux33(),
+       {true, true},
+       Multiplexer::tmux,
+       Protocol::none,
+       probe_queries(false)},
+      // Reached without TMUX (over ssh): the kitty query has gone out, tmux still tells itself.
+      {"tmux, not named",
+       Answers::tmux33(),
+       {},
+       Multiplexer::tmux,
+       Protocol::none,
+       probe_queries()},
+      // Terminals started from a shell inside tmux inherit TMUX: a second round asks kitty's.
+      {"xterm started from tmux",
+       Answers::xterm_vt340(),
+       {true, false},
+       Multiplexer::none,
+       Protocol::sixel,
+       probe_queries(false) + kitty_query},
+      {"kitty started from screen",
+       Answers::kitty(),
+       {false, true},
+       Multiplexer::none,
+       Protocol::kitty,
+       probe_queries(false) + kitty_query},
+  };
+  for (const MuxCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal(c.answers);
+    const ProbeResult result = probe_in_raw_mode(terminal, c.hints);
+    EXPECT_EQ(result.report.multiplexer, c.multiplexer);
+    EXPECT_EQ(choose_protocol(result.report), c.protocol);
+    EXPECT_EQ(terminal.output(), c.sent);
+    EXPECT_TRUE(result.typed.empty());
+  }
+}
+
+TEST(TerminalProbe, MultiplexersByTheirAnswersAndTheEnvironment) {
+  const auto report = [](const char* version, bool sixel, bool answered = true) {
+    TerminalReport r;
+    r.version = version;
+    r.sixel = sixel;
+    r.answered = answered;
+    return r;
+  };
+  const MultiplexerHints none, tmux{true, false}, screen{false, true};
+  const struct {
+    const char* name;
+    TerminalReport report;
+    MultiplexerHints hints;
+    Multiplexer multiplexer;
+  } cases[] = {
+      {"tmux by XTVERSION", report("tmux 3.3a", false), none, Multiplexer::tmux},
+      {"tmux with sixel", report("tmux 3.4", true), tmux, Multiplexer::tmux},
+      {"screen by XTVERSION", report("screen 5.0", false), none, Multiplexer::screen},
+      {"screen 4: no XTVERSION", report("", false), screen, Multiplexer::screen},
+      {"a tmux without XTVERSION", report("", false), tmux, Multiplexer::tmux},
+      {"a terminal names itself", report("XTerm(379)", false), tmux, Multiplexer::none},
+      {"kitty names itself", report("kitty(0.26.5)", false), screen, Multiplexer::none},
+      {"no version but sixel: a terminal", report("", true), tmux, Multiplexer::none},
+      {"no answer at all", report("", false, false), tmux, Multiplexer::none},
+      {"nothing named", report("", false), none, Multiplexer::none},
+      {"a name that only starts alike", report("tmuxterm 1", false), none, Multiplexer::none},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(identify_multiplexer(c.report, c.hints), c.multiplexer) << c.name;
+  EXPECT_FALSE(multiplexer_hints(nullptr, nullptr).any());
+  EXPECT_FALSE(multiplexer_hints("", "").any());
+  EXPECT_TRUE(multiplexer_hints("/tmp/tmux-0/default,1,0", nullptr).tmux);
+  EXPECT_TRUE(multiplexer_hints(nullptr, "1234.pts-0.host").screen);
+}
+
+TEST(ProtocolChoice, WhatAMultiplexerPassesOn) {
+  const struct {
+    Multiplexer multiplexer;
+    bool sixel_listed;
+    bool kitty, sixel;  // passed on
+  } cases[] = {
+      {Multiplexer::none, false, true, true},
+      {Multiplexer::tmux, false, false, false},
+      {Multiplexer::tmux, true, false, true},
+      {Multiplexer::screen, true, false, false},
+  };
+  for (const auto& c : cases) {
+    TerminalReport r;
+    r.multiplexer = c.multiplexer;
+    r.sixel = c.sixel_listed;
+    r.kitty_graphics = true;
+    EXPECT_EQ(passes(r, Protocol::kitty), c.kitty) << int(c.multiplexer) << c.sixel_listed;
+    EXPECT_EQ(passes(r, Protocol::sixel), c.sixel) << int(c.multiplexer) << c.sixel_listed;
+    // Where kitty graphics is not passed on, the sixel a tmux lists wins.
+    EXPECT_EQ(choose_protocol(r), c.kitty   ? Protocol::kitty
+                                  : c.sixel ? Protocol::sixel
+                                            : Protocol::none);
+  }
+}
+
+TEST(ProtocolChoice, TheMessageNamesTheMultiplexerAndWhatWorks) {
+  const struct {
+    Multiplexer multiplexer;
+    const char* version;
+    bool display;
+    std::string message;
+  } cases[] = {
+      {Multiplexer::tmux, "tmux 3.3a", true,
+       "volmi: tmux 3.3a passes no images: run volmi outside tmux, or use volmi-window\n"},
+      {Multiplexer::tmux, "", false,
+       "volmi: tmux passes no images: run volmi outside tmux, or make PNG pages with volmi-shot\n"},
+      {Multiplexer::tmux, "tmux \x1b[31m", false,
+       "volmi: tmux \\x1b[31m passes no images: run volmi outside tmux, or make PNG pages with "
+       "volmi-shot\n"},
+      {Multiplexer::screen, "", true,
+       "volmi: screen passes no images: run volmi outside screen, or use volmi-window\n"},
+      {Multiplexer::none, "XTerm(379)", true,
+       "volmi: this terminal shows neither kitty graphics nor sixel images; run volmi in kitty, "
+       "xterm -ti vt340, mlterm or another terminal that does, or use volmi-window\n"},
+      {Multiplexer::none, "", false,
+       "volmi: this terminal shows neither kitty graphics nor sixel images; run volmi in kitty, "
+       "xterm -ti vt340, mlterm or another terminal that does, or make PNG pages with "
+       "volmi-shot\n"},
+  };
+  for (const auto& c : cases) {
+    TerminalReport r;
+    r.multiplexer = c.multiplexer;
+    r.version = c.version;
+    EXPECT_EQ(cannot_draw_message(r, c.display), c.message);
   }
 }
 

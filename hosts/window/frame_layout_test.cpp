@@ -5,20 +5,23 @@
 namespace window {
 namespace {
 
-TEST(FrameLayout, ModeSixRowsAreDrawnTwice) {
+// Mode 6's rows are drawn twice; the status row is the last of 25 text rows.
+TEST(FrameLayout, ModeSixRowsAreDrawnTwiceTheStatusRowIsTheLastTextRow) {
   struct Case {
     std::uint8_t mode;
     int height;
     Size frame;
+    int status_rows;
   };
-  for (const Case c :
-       {Case{6, 200, {640, 400}}, Case{0x10, 350, {640, 350}}, Case{0x74, 400, {640, 400}}}) {
+  for (const Case c : {Case{6, 200, {640, 400}, 16}, Case{0x10, 350, {640, 350}, 14},
+                       Case{0x74, 400, {640, 400}, 16}}) {
     pc::Screen screen;
     screen.mode = c.mode;
     screen.graphics = true;
     screen.width = 640;
     screen.height = c.height;
     EXPECT_EQ(frame_size(screen), c.frame) << int(c.mode);
+    EXPECT_EQ(status_rows(screen), c.status_rows) << int(c.mode);
   }
 }
 
@@ -36,6 +39,41 @@ TEST(FrameLayout, TheLargestWholeScaleThatFitsAtLeastOne) {
         << c.frame.width << "x" << c.frame.height << " in " << c.bounds.width << "x"
         << c.bounds.height;
   }
+}
+
+TEST(FrameLayout, WholeAndCentredWhereItFitsElseCutAboveTheStatusRow) {
+  struct Case {
+    const char* name;
+    Size frame;
+    int status;
+    Size window;
+    std::vector<Piece> pieces;
+  };
+  const Case cases[] = {
+      {"exactly", {640, 400}, 16, {640, 400}, {{{0, 0, 640, 400}, {0, 0, 640, 400}}}},
+      {"borders", {640, 400}, 16, {700, 420}, {{{0, 0, 640, 400}, {30, 10, 640, 400}}}},
+      {"scale 2", {640, 350}, 14, {1400, 800}, {{{0, 0, 640, 350}, {60, 50, 1280, 700}}}},
+      {"narrow", {640, 400}, 16, {500, 420}, {{{0, 0, 500, 400}, {0, 10, 500, 400}}}},
+      {"low",
+       {640, 400},
+       16,
+       {700, 300},
+       {{{0, 0, 640, 284}, {30, 0, 640, 284}}, {{0, 384, 640, 16}, {30, 284, 640, 16}}}},
+      {"small",
+       {640, 350},
+       14,
+       {420, 100},
+       {{{0, 0, 420, 86}, {0, 0, 420, 86}}, {{0, 336, 420, 14}, {0, 86, 420, 14}}}},
+      {"just the status row", {640, 400}, 16, {640, 16}, {{{0, 384, 640, 16}, {0, 0, 640, 16}}}},
+      {"less than the status row",
+       {640, 400},
+       16,
+       {640, 10},
+       {{{0, 384, 640, 10}, {0, 0, 640, 10}}}},
+      {"no window", {640, 400}, 16, {0, 0}, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(place_frame(c.frame, c.status, c.window), c.pieces) << c.name;
 }
 
 TEST(FrameLayout, PixelsTakeThePaletteColoursRowsRepeatedInModeSix) {

@@ -110,4 +110,11 @@ bool write_ppm(const std::string& path, const Capture& capture) {
   return std::fclose(f) == 0 && ok;
 }
 
+bool append_line(const std::string& path, const std::string& line) {
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (f == nullptr) return false;
+  const bool ok = std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
+  return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace window

@@ -5,7 +5,10 @@
 //     is one printable character or an SDL key name (Space, Return, PageDown, F1, Pause); or
 //     "close", the window's close button; or "size=WxH", the window resized (no key).
 //   VOLMI_WINDOW_DUMP=DIR: at each wait for a key the window's contents, borders included, go to
-//     DIR/001.ppm, 002.ppm, ...; when the window closes, to DIR/last.ppm.
+//     DIR/001.ppm, 002.ppm, ...; when the window closes, to DIR/last.ppm. Keys that the host keeps
+//     for itself during a wait (paging back) are dumped after each step as DIR/002-1.ppm,
+//     002-2.ppm, ... (the wait's number, then the step's). Each dump adds a line to DIR/titles.txt:
+//     the file's name, a space, the window's title.
 #pragma once
 
 #include <SDL_events.h>
@@ -30,5 +33,7 @@ std::optional<std::vector<ScriptStep>> parse_script(std::string_view text, std::
 
 // Writes `capture` as a binary PPM file.
 bool write_ppm(const std::string& path, const Capture& capture);
+// Adds `line` and a line feed to the file at `path`.
+bool append_line(const std::string& path, const std::string& line);
 
 }  // namespace window

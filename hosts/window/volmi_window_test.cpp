@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,16 +57,55 @@ class VolmiWindow : public ::testing::Test {
     return window_testing::run_window(args, options);
   }
 
+  // Runs volmi-window with `window_keys`, then volmi-shot with `shot_keys`, on t.txt in `mode`,
+  // each into an empty directory of its own, both expected to end as the viewer does. False when
+  // no window can be had here, with SDL's reason added to `unavailable`.
+  bool run_both(const char* driver, const char* mode, const char* window_keys,
+                const char* shot_keys, std::string& unavailable) const {
+    fs::remove_all(dump_dir());
+    fs::remove_all(shot_dir());
+    std::vector<std::string> args{"t.txt"};
+    if (*mode) args.emplace_back(mode);
+    const WindowRun w = run(args, driver, window_keys);
+    if (w.err.starts_with(k_no_window)) {
+      unavailable += w.err;
+      return false;
+    }
+    EXPECT_FALSE(w.timed_out);
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.err, "");
+    const testing_support::ShotResult s = testing_support::run_shot(
+        {"--out", shot_dir().string(), "--keys", shot_keys}, args, dir_.path());
+    EXPECT_EQ(s.status, 1) << s.err;
+    return true;
+  }
+
   fs::path dump_dir() const { return dir_.path() / "window"; }
   fs::path shot_dir() const { return dir_.path() / "shot"; }
 
   TempDir dir_;
 };
 
+// The pictures in `dir`, PNG pages or PPM frames, by name without the extension.
 std::set<std::string> stems(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().stem().string());
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const fs::path ext = entry.path().extension();
+    if (ext == ".png" || ext == ".ppm") names.insert(entry.path().stem().string());
+  }
   return names;
+}
+
+// The window's titles by frame name, from the titles.txt of a dump.
+std::map<std::string, std::string> titles(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  std::ifstream in(dir / "titles.txt");
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t space = line.find(' ');
+    const std::string name = line.substr(0, space);
+    out[name.substr(0, name.find('.'))] = space == std::string::npos ? "" : line.substr(space + 1);
+  }
+  return out;
 }
 
 // Whether `frame` shows `page` as the window draws it: mode 6's rows twice, enlarged by the
@@ -113,23 +154,8 @@ TEST_F(VolmiWindow, PresentsVolmiShotsPagesAndTakesTheSameKeys) {
   int ran = 0;
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dump_dir());
-    fs::remove_all(shot_dir());
-    std::vector<std::string> args{"t.txt"};
-    if (*c.mode) args.emplace_back(c.mode);
-    const WindowRun w = run(args, c.driver, c.window_keys);
-    if (w.err.starts_with(k_no_window)) {
-      unavailable += w.err;
-      continue;
-    }
+    if (!run_both(c.driver, c.mode, c.window_keys, c.shot_keys, unavailable)) continue;
     ++ran;
-    ASSERT_FALSE(w.timed_out);
-    EXPECT_EQ(w.status, 1);
-    EXPECT_EQ(w.err, "");
-
-    const testing_support::ShotResult s = testing_support::run_shot(
-        {"--out", shot_dir().string(), "--keys", c.shot_keys}, args, dir_.path());
-    ASSERT_EQ(s.status, 1) << s.err;
     const std::set<std::string> pages = stems(shot_dir());
     ASSERT_GE(pages.size(), 3u);
     EXPECT_EQ(stems(dump_dir()), pages);
@@ -142,6 +168,106 @@ TEST_F(VolmiWindow, PresentsVolmiShotsPagesAndTakesTheSameKeys) {
         EXPECT_GE(std::min(frame->width / page->width, frame->height / page->height), c.least_scale)
             << name;
       }
+    }
+  }
+  if (ran == 0) GTEST_SKIP() << unavailable;
+}
+
+// A frame of the window, the volmi-shot page it must show, and the page number the title gives
+// for an earlier page (0: the live page, plain title).
+struct Shown {
+  const char* frame;
+  const char* page;
+  int back_page, of;
+};
+
+struct HistoryCase {
+  const char* name;
+  const char* driver;
+  const char* mode;
+  const char* window_keys;
+  const char* shot_keys;
+  std::vector<Shown> frames;  // every frame the window dumps
+};
+
+TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
+  const HistoryCase cases[] = {
+      {"b, Space back to the live page, Space turns, PgUp, Backspace, Q on an earlier page",
+       "offscreen",
+       "/t",
+       "Space b Space Space PageUp Backspace b Q",
+       "space,space,q",
+       {{"001", "001", 0, 0},
+        {"002", "002", 0, 0},
+        {"002-1", "001", 1, 2},
+        {"002-2", "002", 0, 0},
+        {"003", "003", 0, 0},
+        {"003-1", "002", 2, 3},
+        {"003-2", "001", 1, 3},
+        {"003-3", "001", 1, 3},  // b at the oldest page stays there
+        {"last", "last", 0, 0}}},
+      {"Home, G, End, f, Enter; any other key returns to the live page",
+       "dummy",
+       "/e",
+       "Space Space b Home x b G b End b f b Return Space q",
+       "space,space,space,q",
+       {{"001", "001", 0, 0},
+        {"002", "002", 0, 0},
+        {"003", "003", 0, 0},
+        {"003-1", "002", 2, 3},
+        {"003-2", "001", 1, 3},
+        {"003-3", "003", 0, 0},
+        {"003-4", "002", 2, 3},
+        {"003-5", "003", 0, 0},
+        {"003-6", "002", 2, 3},
+        {"003-7", "003", 0, 0},
+        {"003-8", "002", 2, 3},
+        {"003-9", "003", 0, 0},
+        {"003-10", "002", 2, 3},
+        {"003-11", "003", 0, 0},
+        {"004", "004", 0, 0},
+        {"last", "last", 0, 0}}},
+      {"g, then PgDn step by step onto the live page; Ctrl-Break returns to it",
+       "offscreen",
+       "",
+       "Space Space Space PageUp g PageDown PageDown PageDown b Pause Space q",
+       "space,space,space,space,q",
+       {{"001", "001", 0, 0},
+        {"002", "002", 0, 0},
+        {"003", "003", 0, 0},
+        {"004", "004", 0, 0},
+        {"004-1", "003", 3, 4},
+        {"004-2", "001", 1, 4},
+        {"004-3", "002", 2, 4},
+        {"004-4", "003", 3, 4},
+        {"004-5", "004", 0, 0},
+        {"004-6", "003", 3, 4},
+        {"004-7", "004", 0, 0},
+        {"005", "005", 0, 0},
+        {"last", "last", 0, 0}}},
+  };
+  const std::string live_title = "volmi \xE2\x80\x94 t.txt";
+  std::string unavailable;
+  int ran = 0;
+  for (const HistoryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!run_both(c.driver, c.mode, c.window_keys, c.shot_keys, unavailable)) continue;
+    ++ran;
+    std::set<std::string> frames;
+    for (const Shown& f : c.frames) frames.insert(f.frame);
+    EXPECT_EQ(stems(dump_dir()), frames);
+    const std::map<std::string, std::string> title = titles(dump_dir());
+    for (const Shown& f : c.frames) {
+      SCOPED_TRACE(f.frame);
+      const auto page = testing_support::read_page(shot_dir() / (std::string(f.page) + ".png"));
+      const auto frame = window_testing::read_ppm(dump_dir() / (std::string(f.frame) + ".ppm"));
+      ASSERT_TRUE(page && frame);
+      EXPECT_EQ(compare(*frame, *page), "");
+      const std::string want = f.back_page == 0
+                                   ? live_title
+                                   : live_title + " (page " + std::to_string(f.back_page) + " of " +
+                                         std::to_string(f.of) + ", back)";
+      EXPECT_EQ(title.count(f.frame) ? title.at(f.frame) : "(none)", want);
     }
   }
   if (ran == 0) GTEST_SKIP() << unavailable;
@@ -177,6 +303,28 @@ TEST_F(VolmiWindow, WithoutADisplayOneMessageAndStatus1) {
   EXPECT_TRUE(w.err.ends_with("; volmi runs in a terminal, volmi-shot writes PNG pages\n"));
   EXPECT_EQ(std::count(w.err.begin(), w.err.end(), '\n'), 1);
   EXPECT_TRUE(fs::is_empty(dump_dir()));
+}
+
+TEST_F(VolmiWindow, WithoutDisplayOrDriverOneMessageAtOnce) {
+  // Unset for SDL: SDL_VIDEODRIVER empty, no display named. A dead display: SDL would fall back
+  // to its offscreen driver, and the window would wait for keys nobody can type.
+  const struct {
+    const char *display, *reason;
+  } cases[] = {
+      {"", "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+      {":4093", "no display answered (DISPLAY=:4093, WAYLAND_DISPLAY=): x11 not available"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.env = {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", ""}};
+    options.limit = std::chrono::seconds(10);
+    const WindowRun w = run({"t.txt"}, "", "", options);
+    ASSERT_FALSE(w.timed_out) << c.display;
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.err, std::string(k_no_window) + c.reason +
+                         "; volmi runs in a terminal, volmi-shot writes PNG pages\n");
+    EXPECT_TRUE(fs::is_empty(dump_dir()));
+  }
 }
 
 TEST_F(VolmiWindow, ClosingTheWindowEndsWithStatus1) {

@@ -1,6 +1,7 @@
 // The hooks of pc/host.h for an SDL window: the window opens when a graphics page is first to be
 // shown and closes on the way back to the start mode, keys come from SDL's events, and the
-// viewer's streams go to the real ones whenever the window does not show them.
+// viewer's streams go to the real ones whenever the window does not show them. At a wait for a
+// key the window can show the pages shown before (the page history), which the title tells.
 #include "hosts/window/window_host.h"
 
 #include <unistd.h>
@@ -10,10 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "hosts/history_keys.h"
+#include "hosts/page_history.h"
 #include "hosts/window/key_map.h"
 #include "hosts/window/signals.h"
 #include "hosts/window/window_session.h"
+#include "hosts/window/x11_faults.h"
 #include "hosts/write_all.h"
 #include "pc/bios.h"
 #include "pc/host.h"
@@ -34,11 +41,13 @@ struct Host {
   std::deque<ScriptStep> script;
   WindowSession session;
   KeyMapper mapper;
+  page_history::PageHistory history;
   int waits = 0;
+  int steps = 0;  // host keys acted on during the current wait, for the dumps
   Clock::time_point last_show{}, last_events{};
 };
-// Never destroyed: the process ends with _Exit, or with exit() inside Xlib when the display has
-// gone, and SDL must not be called then.
+// Never destroyed: the process ends with _Exit, also from inside Xlib when the display has gone,
+// and SDL must not be called then.
 Host* g_host = nullptr;
 
 void give_back() {
@@ -53,6 +62,14 @@ void act_on_signal() {
   }
 }
 
+// The window, or the connection to its display, went away under SDL: volmi ends as when the
+// window is closed, without calling SDL again.
+[[noreturn]] void window_lost() {
+  g_host->session.abandon();
+  signals::set_holding(false);
+  pc::dos_exit(1);
+}
+
 // The window for `screen`, opened (or fitted to a new mode) when needed. Without a window
 // volmi-window cannot show anything, so it says why and ends.
 void need_window(const pc::Screen& screen) {
@@ -60,7 +77,7 @@ void need_window(const pc::Screen& screen) {
   if (session.is_open() && session.frame() == frame_size(screen)) return;
   signals::set_holding(true);
   std::string error;
-  if (session.open(screen, g_host->settings.title, error)) return;
+  if (session.open(screen, g_host->settings.title, window_lost, error)) return;
   give_back();
   const std::string message = "volmi-window: cannot open a window: " + error +
                               "; volmi runs in a terminal, volmi-shot writes PNG pages\n";
@@ -68,17 +85,24 @@ void need_window(const pc::Screen& screen) {
   pc::dos_exit(1);
 }
 
-void show(const pc::Screen& screen, const char* dump_name = nullptr) {
+void check_window() {
+  if (g_host->session.gone()) window_lost();
+}
+
+void show(const pc::Screen& screen, const std::string& dump_name = "") {
   Host& h = *g_host;
   h.last_show = Clock::now();
-  if (dump_name == nullptr || h.settings.dump_dir.empty()) {
+  if (dump_name.empty() || h.settings.dump_dir.empty()) {
     h.session.show(screen);
+    check_window();
     return;
   }
   Capture capture;
   h.session.show(screen, &capture);
+  check_window();
   const std::string path = h.settings.dump_dir + "/" + dump_name;
-  if (!write_ppm(path, capture)) {
+  if (!write_ppm(path, capture) ||
+      !append_line(h.settings.dump_dir + "/titles.txt", dump_name + " " + h.session.title())) {
     const std::string message = "volmi-window: cannot write " + path + "\n";
     write_all(2, message.data(), message.size());
   }
@@ -94,8 +118,13 @@ void handle(const SDL_Event& event, std::vector<TypedKey>& keys) {
   switch (event.type) {
     case SDL_QUIT:
       closed_by_user();
+    case SDL_SYSWMEVENT:
+      if (x11::is_destruction(event)) window_lost();
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_by_user();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        g_host->session.hold_minimum_size(Size{event.window.data1, event.window.data2});
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         g_host->session.redraw();
@@ -111,15 +140,14 @@ void take_events(std::vector<TypedKey>& keys) {
   g_host->last_events = Clock::now();
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) handle(event, keys);
+  check_window();
 }
 
-void type(const std::vector<TypedKey>& keys) {
-  for (const TypedKey& key : keys) {
-    if (key.ctrl_break) {
-      pc::press_ctrl_break();
-    } else {
-      pc::type_key(key.key);  // a key typed into a full buffer is lost, as on the PC
-    }
+void type(const TypedKey& key) {
+  if (key.ctrl_break) {
+    pc::press_ctrl_break();
+  } else {
+    pc::type_key(key.key);  // a key typed into a full buffer is lost, as on the PC
   }
 }
 
@@ -136,6 +164,41 @@ void play_script() {
     for (SDL_Event& event : step.events) SDL_PushEvent(&event);
     return;
   }
+}
+
+// Waits until the window gives at least one key.
+std::vector<TypedKey> next_keys() {
+  std::vector<TypedKey> keys;
+  for (;;) {
+    take_events(keys);
+    if (!keys.empty()) return keys;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, k_wait_slice_ms) == 1) handle(event, keys);
+    check_window();
+    act_on_signal();
+  }
+}
+
+// Shows the page `view` names: the live `screen`, or a kept one with the title saying so.
+void show_view(const pc::Screen& screen, history_keys::View view, const std::string& dump_name) {
+  Host& h = *g_host;
+  std::optional<page_history::Page> earlier;
+  if (view.back > 0) earlier = h.history.page(h.history.newest() - view.back);
+  h.session.invalidate();
+  if (!earlier) {
+    need_window(screen);
+    h.session.set_title(h.settings.title);
+    show(screen, dump_name);
+    return;
+  }
+  const pc::Screen page = earlier->screen();
+  need_window(page);
+  char where[64];
+  std::snprintf(where, sizeof where, " (page %llu of %llu, back)",
+                static_cast<unsigned long long>(h.history.newest() - view.back),
+                static_cast<unsigned long long>(h.history.newest()));
+  h.session.set_title(h.settings.title + where);
+  show(page, dump_name);
 }
 
 }  // namespace
@@ -180,7 +243,7 @@ void keyboard_polled(const pc::Screen& screen) {
   if (h.session.is_open() && now - h.last_events >= window::k_event_interval) {
     std::vector<window::TypedKey> keys;
     window::take_events(keys);
-    window::type(keys);
+    for (const window::TypedKey& key : keys) window::type(key);
   }
 }
 
@@ -188,9 +251,11 @@ void wait_begins(const pc::Screen& screen) {
   window::act_on_signal();
   char name[16];
   std::snprintf(name, sizeof name, "%03d.ppm", ++g_host->waits);
+  g_host->steps = 0;
   if (!screen.graphics) return;
   window::need_window(screen);
   window::show(screen, name);
+  g_host->history.keep(screen);
 }
 
 void wait_for_key(const pc::Screen& screen) {
@@ -201,18 +266,37 @@ void wait_for_key(const pc::Screen& screen) {
     write_all(2, k_message, sizeof k_message - 1);
     pc::dos_exit(1);
   }
+  window::Host& h = *g_host;
   window::need_window(screen);
   window::show(screen);
-  window::play_script();
-  std::vector<window::TypedKey> keys;
+  h.history.keep(screen);  // already kept, unless no wait began on this screen
+  // Keys go through the host's own until one is the viewer's; the keys after it are typed as
+  // they come, as if typed while the viewer draws.
+  history_keys::View view;
   for (;;) {
-    window::take_events(keys);
-    if (!keys.empty()) break;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, window::k_wait_slice_ms) == 1) window::handle(event, keys);
-    window::act_on_signal();
+    window::play_script();
+    bool handed = false;
+    for (const window::TypedKey& key : window::next_keys()) {
+      if (handed) {
+        window::type(key);
+        continue;
+      }
+      const auto role = key.ctrl_break ? history_keys::Role::other : history_keys::role_of(key.key);
+      const std::size_t earlier = h.history.empty() ? 0 : h.history.size() - 1;
+      const history_keys::Step step = history_keys::step(view, earlier, role);
+      const bool moved = step.view != view;
+      view = step.view;
+      if (step.to_viewer) {
+        handed = true;
+        if (moved) window::show_view(screen, view, "");
+        window::type(key);
+      }
+    }
+    if (handed) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "%03d-%d.ppm", h.waits, ++h.steps);
+    window::show_view(screen, view, name);
   }
-  window::type(keys);
 }
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {

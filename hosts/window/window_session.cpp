@@ -1,5 +1,12 @@
 #include "hosts/window/window_session.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "hosts/printable.h"
+#include "hosts/window/display_check.h"
+#include "hosts/window/x11_faults.h"
+
 namespace window {
 namespace {
 
@@ -9,20 +16,48 @@ Size usable_display_size() {
   return Size{bounds.w, bounds.h};
 }
 
+std::string value_of(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Starts SDL's video on a display a person can see; false, with the reason in `error`, if none.
+// SDL_VIDEODRIVER, where set, chooses as for any SDL program, offscreen and dummy included.
+bool start_video(std::string& error) {
+  // The host handles SIGINT and SIGTERM itself: SDL would turn them into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const bool chosen = value_of("SDL_VIDEODRIVER").empty();
+  if (chosen) {
+    const std::string drivers = drivers_for(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    if (drivers.empty()) {
+      error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return false;
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (chosen) {
+      error = "no display answered (DISPLAY=" + printable(value_of("DISPLAY")) +
+              ", WAYLAND_DISPLAY=" + printable(value_of("WAYLAND_DISPLAY")) +
+              "): " + SDL_GetError();
+    } else {
+      error = SDL_GetError();
+    }
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 WindowSession::~WindowSession() {
   end();
 }
 
-bool WindowSession::open(const pc::Screen& screen, const std::string& title, std::string& error) {
+bool WindowSession::open(const pc::Screen& screen, const std::string& title, void (*lost)(),
+                         std::string& error) {
   if (!sdl_up_) {
-    // The host handles SIGINT and SIGTERM itself: SDL would turn them into a quit event.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      error = SDL_GetError();
-      return false;
-    }
+    if (!start_video(error)) return false;
     sdl_up_ = true;
   }
   const Size frame = frame_size(screen);
@@ -36,10 +71,12 @@ bool WindowSession::open(const pc::Screen& screen, const std::string& title, std
       close();
       return false;
     }
+    x11::watch(window_, lost);
     SDL_StartTextInput();
   } else if (frame != frame_) {
     SDL_SetWindowSize(window_, frame.width * scale, frame.height * scale);
   }
+  status_rows_ = status_rows(screen);
   if (frame != frame_ || texture_ == nullptr) {
     if (!set_frame(frame, error)) {
       close();
@@ -57,10 +94,8 @@ bool WindowSession::set_frame(Size frame, std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   // The page keeps whole pixels at any window size; what is left over is a black border.
-  SDL_RenderSetLogicalSize(renderer_, frame.width, frame.height);
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   SDL_SetWindowMinimumSize(window_, frame.width, frame.height);
   frame_ = frame;
   uploaded_ = false;
@@ -68,6 +103,7 @@ bool WindowSession::set_frame(Size frame, std::string& error) {
 }
 
 void WindowSession::close() {
+  if (window_ != nullptr) x11::unwatch();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -84,8 +120,30 @@ void WindowSession::end() {
   sdl_up_ = false;
 }
 
+void WindowSession::abandon() {
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  sdl_up_ = false;
+  frame_ = Size{};
+  uploaded_ = false;
+}
+
+bool WindowSession::gone() const {
+  return window_ != nullptr && x11::window_gone();
+}
+
+void WindowSession::set_title(const std::string& title) {
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+std::string WindowSession::title() const {
+  return window_ != nullptr ? SDL_GetWindowTitle(window_) : "";
+}
+
 void WindowSession::show(const pc::Screen& screen, Capture* capture) {
   if (texture_ == nullptr || frame_size(screen) != frame_) return;
+  status_rows_ = status_rows(screen);
   const bool changed = !uploaded_ || screen.generation != uploaded_generation_;
   if (changed) {
     const std::vector<std::uint32_t> pixels = frame_pixels(screen);
@@ -105,15 +163,27 @@ void WindowSession::resize(Size size) {
   if (window_ != nullptr) SDL_SetWindowSize(window_, size.width, size.height);
 }
 
+void WindowSession::hold_minimum_size(Size size) {
+  if (window_ == nullptr || frame_.width <= 0) return;
+  if (size.width >= frame_.width && size.height >= frame_.height) return;
+  SDL_SetWindowSize(window_, std::max(size.width, frame_.width),
+                    std::max(size.height, frame_.height));
+}
+
 void WindowSession::draw(Capture* capture) {
+  Size output;
+  SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  for (const Piece& piece : place_frame(frame_, status_rows_, output)) {
+    const SDL_Rect from{piece.from.x, piece.from.y, piece.from.width, piece.from.height};
+    const SDL_Rect to{piece.to.x, piece.to.y, piece.to.width, piece.to.height};
+    SDL_RenderCopy(renderer_, texture_, &from, &to);
+  }
   if (capture != nullptr) {
-    // Read before presenting (the buffer is undefined after it), and the whole window: without
-    // the logical size the read covers the borders too.
-    SDL_RenderSetLogicalSize(renderer_, 0, 0);
-    SDL_GetRendererOutputSize(renderer_, &capture->width, &capture->height);
+    // Read before presenting: the buffer is undefined after it.
+    capture->width = output.width;
+    capture->height = output.height;
     capture->rgb.assign(
         static_cast<std::size_t>(capture->width) * static_cast<std::size_t>(capture->height) * 3,
         0);
@@ -122,8 +192,6 @@ void WindowSession::draw(Capture* capture) {
       capture->width = capture->height = 0;
       capture->rgb.clear();
     }
-    SDL_RenderSetLogicalSize(renderer_, frame_.width, frame_.height);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   }
   SDL_RenderPresent(renderer_);
 }

@@ -23,6 +23,15 @@ Answers Answers::xterm_vt340() {
 Answers Answers::plain() {
   return {"\x1b[?1;2c"};
 }
+Answers Answers::tmux33() {
+  return {"\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c"};
+}
+Answers Answers::tmux34_sixel() {
+  return {"\x1bP>|tmux 3.4\x1b\\\x1b[?1;2;4c"};
+}
+Answers Answers::screen49() {
+  return {"\x1b[?1;2c"};
+}
 Answers Answers::silent() {
   return {""};
 }

@@ -1,0 +1,68 @@
+// The pages a host has shown at its waits for a key, kept so that a person can look back at
+// them: each one compressed (a page of text packs to a few KB), the oldest dropped beyond a
+// bound, every page given back exactly as it was shown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "pc/screen.h"
+
+namespace page_history {
+
+// A graphics screen as it was shown: its mode, its size and every pixel's colour number.
+struct Page {
+  std::uint8_t mode = 0;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // width × height, row by row from the top
+
+  // The page as a screen for a host to present; it points into `pixels`.
+  pc::Screen screen() const;
+  bool operator==(const Page&) const = default;
+};
+
+struct Limits {
+  std::size_t pages = 10000;
+  std::size_t bytes = std::size_t{64} << 20;  // compressed pixels and bookkeeping together
+};
+
+class PageHistory {
+ public:
+  explicit PageHistory(Limits limits = {});
+
+  // Keeps what `screen` shows, unless it shows what the newest kept page holds already (the
+  // same screen looked at twice); a text screen is not kept. Then drops the oldest pages while
+  // more are kept than the limits allow; the newest stays in any case.
+  void keep(const pc::Screen& screen);
+
+  // Pages are numbered from 1 in the order they were kept, the dropped ones included.
+  bool empty() const { return pages_.empty(); }
+  std::size_t size() const { return pages_.size(); }
+  std::uint64_t oldest() const { return next_number_ - pages_.size(); }  // with empty(): next
+  std::uint64_t newest() const { return next_number_ - 1; }
+  // The page numbered `number`; nullopt if it is not kept (any more).
+  std::optional<Page> page(std::uint64_t number) const;
+  // What the kept pages take, as counted against Limits::bytes.
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  struct Stored {
+    std::uint8_t mode = 0;
+    int width = 0, height = 0;
+    std::uint64_t generation = 0;
+    std::vector<std::uint8_t> palette;  // the colour numbers on the page, ascending
+    std::vector<std::uint8_t> packed;   // deflated, as pack() lays the pixels out
+    std::size_t cost() const;
+    bool same_picture(const Stored& other) const;
+  };
+
+  Limits limits_;
+  std::deque<Stored> pages_;
+  std::uint64_t next_number_ = 1;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace page_history
