@@ -149,13 +149,19 @@ TEST_F(VolmiWindow, PresentsVolmiShotsPagesAndTakesTheSameKeys) {
 
 TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
   // No such video driver: a window would fail, so these runs show that none was opened.
-  const std::vector<std::vector<std::string>> cases = {
-      {"missing.txt"},
-      {},
-      {"t.txt", "/f=nowhere/"},
-      {"t.txt", "/e", "/t", "/m0", "/m1"},
+  struct Case {
+    std::vector<std::string> args;
+    std::string hint;  // what volmi-window adds on standard error
   };
-  for (const auto& args : cases) {
+  const Case cases[] = {
+      {{"missing.txt"}, ""},
+      {{}, ""},
+      {{"t.txt", "/f=nowhere/"},
+       "volmi-window: there is no nowhere/k1font16.fnt; volmi-mkfont makes the font files in "
+       "~/.local/share/volmi, where volmi-window finds them without /f=\n"},
+      {{"t.txt", "/e", "/t", "/m0", "/m1"}, ""},
+  };
+  for (const auto& [args, hint] : cases) {
     const std::string what = args.empty() ? "no arguments" : args.back();
     const WindowRun w = run(args, "no-such-driver", "");
     const testing_support::ShotResult s = testing_support::run_shot({}, args, dir_.path());
@@ -163,7 +169,7 @@ TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
     EXPECT_FALSE(s.out.empty() && s.err.empty()) << what;
     EXPECT_EQ(w.status, s.status) << what;
     EXPECT_EQ(w.out, s.out) << what;
-    EXPECT_EQ(w.err, s.err) << what;
+    EXPECT_EQ(w.err, s.err + hint) << what;
   }
   EXPECT_EQ(run({"missing.txt"}, "no-such-driver", "").err, "FILE NOT FOUND");
 }
