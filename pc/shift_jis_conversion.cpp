@@ -119,10 +119,12 @@ std::unique_ptr<ShiftJisConverter> ShiftJisConverter::open(const std::string& en
     error = "iconv knows no encoding " + encoding;
     return nullptr;
   }
-  return std::unique_ptr<ShiftJisConverter>(new ShiftJisConverter(from, code_unit(encoding)));
+  return std::unique_ptr<ShiftJisConverter>(
+      new ShiftJisConverter(from, code_unit(encoding), table().code.data()));
 }
 
-ShiftJisConverter::ShiftJisConverter(iconv_t from, std::size_t unit) : from_(from), unit_(unit) {}
+ShiftJisConverter::ShiftJisConverter(iconv_t from, std::size_t unit, const std::uint16_t* codes)
+    : from_(from), unit_(unit), codes_(codes) {}
 
 ShiftJisConverter::~ShiftJisConverter() {
   iconv_close(from_);
@@ -134,7 +136,8 @@ void ShiftJisConverter::put(char32_t c, std::vector<std::uint8_t>& out) {
     at_start_ = false;
     if (c == 0xFEFF) return;  // the byte-order mark
   }
-  const std::uint16_t code = shift_jis_of(c);
+  std::uint16_t code = static_cast<std::uint16_t>(c);  // ASCII as it is
+  if (c >= 0x80) code = c < 0x10000 && codes_[c] != 0 ? codes_[c] : k_geta;
   if (code >= 0x100) out.push_back(static_cast<std::uint8_t>(code >> 8));
   out.push_back(static_cast<std::uint8_t>(code & 0xFF));
 }

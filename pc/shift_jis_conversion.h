@@ -39,12 +39,13 @@ class ShiftJisConverter {
                       std::vector<std::uint8_t>& out);
 
  private:
-  ShiftJisConverter(iconv_t from, std::size_t unit);
+  ShiftJisConverter(iconv_t from, std::size_t unit, const std::uint16_t* codes);
   void put(char32_t c, std::vector<std::uint8_t>& out);
   void put_malformed(std::vector<std::uint8_t>& out);
 
   iconv_t from_;
   std::size_t unit_;              // bytes to step over a malformed sequence: 2 for UTF-16, ...
+  const std::uint16_t* codes_;    // the code of each BMP character, 0 for none
   bool at_start_ = true;          // no character has come yet
   bool after_malformed_ = false;  // the last thing seen was malformed: a run gives one 〓
 };
