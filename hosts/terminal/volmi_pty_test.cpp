@@ -1,6 +1,7 @@
-// volmi itself on a pseudo-terminal, as a shell starts it: the line its messages leave open is
-// ended on the terminal and nowhere else, the hint on missing font files, font files found on
-// the data path, and a text read from a pipe while the keys come from the terminal.
+// The programs on a pseudo-terminal, as a shell starts them: the line the viewer's messages
+// leave open is ended on the terminal and nowhere else (volmi, volmi-window, volmi-shot), the
+// hint on missing font files; and volmi finding font files on the data path and reading a text
+// from a pipe while the keys come from the terminal.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -69,47 +70,64 @@ class VolmiOnATerminal : public ::testing::Test {
 };
 
 TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
-  const std::string hint_start = "volmi: looked for k1font16.fnt in the current directory, " +
-                                 (dir_.path() / "data/volmi").string() + ", " +
-                                 (dir_.path() / "system/volmi").string();
+  struct Program {
+    std::string name, command;
+    bool hint;  // it says where the font files were looked for
+  };
+  const Program programs[] = {
+      {"volmi", volmi_, true},
+      {"volmi-window", "'" + testing_support::program_path("hosts/window/volmi-window") + "'",
+       true},
+      {"volmi-shot", "'" + testing_support::program_path("hosts/shot/volmi-shot") + "' --", false},
+  };
+  // The viewer's bytes exactly in a file; on the terminal (which turns each LF into CR LF) the
+  // line they leave open is ended, then comes the hint (@ in these texts).
   struct Case {
     const char* what;
-    std::string redirect;
-    std::string on_terminal;     // the end of the terminal's output (where the terminal
-                                 // turns each LF into CR LF)
-    std::string in_out, in_err;  // what out.txt and err.txt hold
+    std::string redirect, on_terminal, in_out, in_err;
   };
+  const std::string k1 = "CAN NOT OPEN\tK1FONT16.FNT !";
   const Case cases[] = {
       {"a missing text", "missing.txt", "FILE NOT FOUND\r\r\n", "", ""},
       {"a missing text, standard error into a file", "missing.txt 2>err.txt", "", "",
        "FILE NOT FOUND"},
-      {"a missing font file", "t.txt", "CAN NOT OPEN\tK1FONT16.FNT !\r\r\n" + hint_start, "", ""},
-      {"a missing font file, both into files", "t.txt >out.txt 2>err.txt", "",
-       "CAN NOT OPEN\tK1FONT16.FNT !", hint_start},
+      {"a missing font file", "t.txt", k1 + "\r\r\n@", "", ""},
+      {"a missing font file, both into files", "t.txt >out.txt 2>err.txt", "", k1, "@"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove(dir_.path() / "out.txt");
-    fs::remove(dir_.path() / "err.txt");
-    FakeTerminal terminal(Answers::xterm_vt340());
-    ASSERT_EQ(run_in(terminal, dir_.path(), env_ + "exec " + volmi_ + " " + c.redirect), 1);
-    const std::string shown = terminal.output();
-    if (c.on_terminal.empty()) {
-      EXPECT_EQ(shown.find("FILE NOT FOUND"), std::string::npos) << shown;
-      EXPECT_EQ(shown.find("CAN NOT OPEN"), std::string::npos) << shown;
-    } else {
-      const std::size_t at = shown.find(c.on_terminal);
-      ASSERT_NE(at, std::string::npos) << shown;
-      // The hint is one line, and the line it ends is the last.
-      EXPECT_TRUE(
-          shown.ends_with(c.on_terminal.ends_with("\r\n") ? "\r\n" : "--help tells more)\r\n"))
-          << shown;
+  for (const Program& p : programs) {
+    std::string hint;
+    if (p.hint) {
+      hint = p.name + ": looked for k1font16.fnt in the current directory, " +
+             (dir_.path() / "data/volmi").string() + ", " +
+             (dir_.path() / "system/volmi").string() +
+             " and " VOLMI_INSTALL_PREFIX "/share/volmi; volmi-mkfont makes the font files (" +
+             p.name + " --help tells more)\n";
     }
-    EXPECT_EQ(file_text(dir_.path() / "out.txt"), c.in_out);
-    const std::string err = file_text(dir_.path() / "err.txt");
-    EXPECT_TRUE(err.starts_with(c.in_err)) << err;
-    if (c.in_err.starts_with("volmi:")) {
-      EXPECT_TRUE(err.ends_with("--help tells more)\n")) << err;
+    auto with_hint = [&](std::string text, bool terminal) {
+      if (const std::size_t at = text.find('@'); at != std::string::npos)
+        text.replace(at, 1,
+                     terminal && !hint.empty() ? hint.substr(0, hint.size() - 1) + "\r\n" : hint);
+      return text;
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(p.name + ", " + c.what);
+      fs::remove(dir_.path() / "out.txt");
+      fs::remove(dir_.path() / "err.txt");
+      FakeTerminal terminal(Answers::xterm_vt340());
+      ASSERT_EQ(
+          run_in(terminal, dir_.path(),
+                 env_ + "SDL_VIDEODRIVER=no-such-driver exec " + p.command + " " + c.redirect),
+          1);
+      const std::string shown = terminal.output(), tail = with_hint(c.on_terminal, true);
+      const std::size_t message = std::min(shown.find("FILE NOT"), shown.find("CAN NOT"));
+      if (tail.empty()) {
+        EXPECT_EQ(message, std::string::npos) << shown;
+      } else {
+        EXPECT_EQ(message, shown.size() - std::min(tail.size(), shown.size())) << shown;
+        EXPECT_TRUE(shown.ends_with(tail)) << shown;
+      }
+      EXPECT_EQ(file_text(dir_.path() / "out.txt"), with_hint(c.in_out, false));
+      EXPECT_EQ(file_text(dir_.path() / "err.txt"), with_hint(c.in_err, false));
     }
   }
 }
