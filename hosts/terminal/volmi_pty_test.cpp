@@ -33,6 +33,14 @@ std::string file_text(const fs::path& path) {
   return s.str();
 }
 
+// `program` of the build, quoted for sh.
+std::string quoted_program(const std::string& program) {
+  std::string quoted = "'";  // appended, not prefixed: gcc 12 at -O3 warns wrongly on "'" + s
+  quoted += testing_support::program_path(program);
+  quoted += "'";
+  return quoted;
+}
+
 // The exit status of `command` run by sh in `dir` on `terminal`, whose output has everything
 // that reached the terminal once it ended; -1 if it did not end in time.
 int run_in(FakeTerminal& terminal, const fs::path& dir, const std::string& command,
@@ -60,7 +68,7 @@ class VolmiOnATerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.write("t.txt", "\x82\xA0\x8A\xBF text\r\n");
-    volmi_ = "'" + testing_support::program_path("hosts/terminal/volmi") + "'";
+    volmi_ = quoted_program("hosts/terminal/volmi");
     // Data directories of this test only: no font file of the machine's is found.
     env_ = "XDG_DATA_HOME='" + (dir_.path() / "data").string() + "' XDG_DATA_DIRS='" +
            (dir_.path() / "system").string() + "' ";
@@ -76,9 +84,8 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
   };
   const Program programs[] = {
       {"volmi", volmi_, true},
-      {"volmi-window", "'" + testing_support::program_path("hosts/window/volmi-window") + "'",
-       true},
-      {"volmi-shot", "'" + testing_support::program_path("hosts/shot/volmi-shot") + "' --", false},
+      {"volmi-window", quoted_program("hosts/window/volmi-window"), true},
+      {"volmi-shot", quoted_program("hosts/shot/volmi-shot") + " --", false},
   };
   // The viewer's bytes exactly in a file; on the terminal (which turns each LF into CR LF) the
   // line they leave open is ended, then comes the hint (@ in these texts).
