@@ -13,7 +13,7 @@ const iconv_t k_no_iconv = reinterpret_cast<iconv_t>(-1);
 
 // The two mappings of JIS X 0208 that users meet differ in a few cells of row 1 and 2: the
 // standard's (U+301C WAVE DASH, ...) and the one of the Windows code page (U+FF5E FULLWIDTH
-// TILDE, ...). Both lead to the cell; U+2014 is what older tables give for 0x815C.
+// TILDE, ...). Both lead to the one cell; U+2014 is what older tables give for 0x815C.
 struct Pair {
   char32_t unicode;
   std::uint16_t code;

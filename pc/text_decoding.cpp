@@ -159,6 +159,10 @@ void DecodedText::decide() {
   std::string error;
   converter_ = ShiftJisConverter::open(name, error);
   state_ = converter_ ? State::converting : State::failed;
+  if (!converter_ && encoding_.kind == TextEncoding::Kind::automatic) {
+    state_ = State::raw;  // as if there were no conversion at all
+    ready_.swap(input_);
+  }
 }
 
 void DecodedText::convert_more() {

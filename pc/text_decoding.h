@@ -54,8 +54,9 @@ class DecodedText {
   DecodedText(const DecodedText&) = delete;
   DecodedText& operator=(const DecodedText&) = delete;
 
-  // As read_whole, of the Shift-JIS text. A failure, an unknown encoding included, is reported
-  // where it happens and at every later read.
+  // As read_whole, of the Shift-JIS text: a failed read of the file is reported (-1) where it
+  // comes in the text. Bytes passed as they are go on being read from the file after that, as
+  // from any file; a converted text, or one whose converter could not be made, stays failed.
   long read(void* buffer, std::size_t count);
   // Positions the text at `offset` from its start: only while it passes bytes as they are.
   bool seek(std::uint32_t offset);
