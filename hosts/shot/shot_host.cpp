@@ -13,7 +13,6 @@
 #include "control/entry.h"
 #include "hosts/host_start.h"
 #include "hosts/line_end.h"
-#include "hosts/printable.h"
 #include "hosts/shot/png_writer.h"
 #include "hosts/shot/shot_options.h"
 #include "hosts/write_all.h"
