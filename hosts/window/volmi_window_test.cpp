@@ -211,4 +211,25 @@ TEST_F(VolmiWindow, SignalsEndItAsTheyWouldWithTheWindowGivenBack) {
   }
 }
 
+TEST_F(VolmiWindow, FindsTheFontFilesInTheUsersDataDirectory) {
+  // From a directory without font files, with the user's data directory holding them.
+  dir_.write("data/volmi/k1font16.fnt", testing_support::indexed_font_file(4418));
+  fs::create_directories(dir_.path() / "empty");
+  fs::create_directories(dump_dir());
+  RunOptions options;
+  options.cwd = dir_.path() / "empty";
+  options.env = {{"SDL_VIDEODRIVER", "offscreen"},
+                 {"VOLMI_WINDOW_KEYS", "q"},
+                 {"VOLMI_WINDOW_DUMP", dump_dir().string()},
+                 {"XDG_DATA_HOME", (dir_.path() / "data").string()},
+                 {"XDG_DATA_DIRS", (dir_.path() / "system").string()}};
+  const WindowRun w = window_testing::run_window({"../t.txt", "/t"}, options);
+  if (w.err.starts_with(k_no_window)) GTEST_SKIP() << w.err;
+  ASSERT_FALSE(w.timed_out);
+  EXPECT_EQ(w.status, 1);
+  EXPECT_EQ(w.out.find("CAN NOT OPEN"), std::string::npos);
+  EXPECT_EQ(w.err, "");
+  EXPECT_EQ(stems(dump_dir()), (std::set<std::string>{"001", "last"}));  // a page, then q
+}
+
 }  // namespace
