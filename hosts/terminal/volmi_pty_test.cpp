@@ -92,15 +92,19 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
   struct Case {
     const char* what;
     std::string redirect, on_terminal, in_out, in_err;
+    bool font_missing = false;
   };
   const std::string k1 = "CAN NOT OPEN\tK1FONT16.FNT !";
   const Case cases[] = {
       {"a missing text", "missing.txt", "FILE NOT FOUND\r\r\n", "", ""},
       {"a missing text, standard error into a file", "missing.txt 2>err.txt", "", "",
        "FILE NOT FOUND"},
-      {"a missing font file", "t.txt", k1 + "\r\r\n@", "", ""},
-      {"a missing font file, both into files", "t.txt >out.txt 2>err.txt", "", k1, "@"},
+      {"a missing font file", "t.txt", k1 + "\r\r\n@", "", "", true},
+      {"a missing font file, both into files", "t.txt >out.txt 2>err.txt", "", k1, "@", true},
   };
+  // Font files installed on this machine are found on the data path: no font file is missing.
+  const std::string installed = VOLMI_INSTALL_PREFIX "/share/volmi/k1font16.fnt";
+  const bool fonts_installed = fs::exists(installed);
   for (const Program& p : programs) {
     std::string hint;
     if (p.hint) {
@@ -117,6 +121,7 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
       return text;
     };
     for (const Case& c : cases) {
+      if (fonts_installed && c.font_missing) continue;
       SCOPED_TRACE(p.name + ", " + c.what);
       fs::remove(dir_.path() / "out.txt");
       fs::remove(dir_.path() / "err.txt");
@@ -137,6 +142,7 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
       EXPECT_EQ(file_text(dir_.path() / "err.txt"), with_hint(c.in_err, false));
     }
   }
+  if (fonts_installed) GTEST_SKIP() << installed << " exists: no case of a missing font file ran";
 }
 
 TEST_F(VolmiOnATerminal, FontFilesAreFoundInTheUsersDataDirectoryFromAnEmptyDirectory) {
