@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "pc/data_path.h"
 #include "pc/host.h"
 #include "pc/state.h"
 
@@ -55,15 +56,56 @@ void check_break() {
   call_ctrl_c_handler();
 }
 
+namespace {
+
+// Opens `path` for reading, or -1 with errno set. Non-blocking, so that a FIFO without a writer
+// cannot hang the open; reads then block again.
+int open_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// `path` itself; then, for a bare name the current directory does not hold, each directory of
+// the data path in turn.
+int open_on_data_path(const std::string& path, FileOpen& record) {
+  const int fd = open_file(path);
+  if (fd >= 0 || errno != ENOENT || !is_bare_name(path)) return fd;
+  for (const std::string& dir : dos().data_path) {
+    record.searched.push_back(dir);
+    const int found = open_file(path_in(dir, path));
+    if (found >= 0) return found;
+  }
+  return -1;
+}
+
+DecodedText* decoded(FileHandle file) {
+  for (const DosState::OpenFile& f : dos().open_files) {
+    if (f.fd == file) return f.text.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void reset_dos(const Settings& settings) {
   DosState& d = dos();
-  for (int fd : d.open_files) ::close(fd);
+  for (const DosState::OpenFile& f : d.open_files) ::close(f.fd);
   d = DosState{};
   d.vectors[0x1B] = default_ctrl_break;
   d.vectors[0x23] = default_ctrl_c;
   d.stdout_is_console = settings.standard_output_is_console;
   d.stderr_is_console = settings.standard_error_is_console;
   d.heap_limit = settings.heap_limit;
+  d.data_path = settings.data_path;
+  d.text_file = settings.text_file;
 }
 
 }  // namespace detail
@@ -105,38 +147,42 @@ void dos_exit(std::uint8_t status) {
 }
 
 FileHandle dos_open(const char* dos_path) {
-  // DOS takes both \\ and / as the separator of directories.
-  std::string path = dos_path;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  // Non-blocking, so that a FIFO without a writer cannot hang the open; reads then block again.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return k_no_file;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return k_no_file;
+  detail::DosState& d = detail::dos();
+  FileOpen& record = d.opens.emplace_back();
+  record.name = dos_path;
+  record.text = d.text_file && !d.text_file_asked && d.text_file->name == dos_path;
+  if (record.text) d.text_file_asked = true;
+  int fd = -1;
+  if (record.text && d.text_file->standard_input) {
+    fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+  } else {
+    // DOS takes both \\ and / as the separator of directories.
+    std::string path = dos_path;
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    fd = detail::open_on_data_path(path, record);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  detail::dos().open_files.push_back(fd);
+  if (fd < 0) return k_no_file;
+  record.opened = true;
+  detail::DosState::OpenFile& file = d.open_files.emplace_back();
+  file.fd = fd;
+  if (record.text && d.text_file->encoding.kind != TextEncoding::Kind::shift_jis)
+    file.text = std::make_unique<DecodedText>(fd, d.text_file->encoding);
   return fd;
 }
 
+const std::vector<FileOpen>& file_opens() {
+  return detail::dos().opens;
+}
+
 long dos_read(FileHandle file, void* buffer, std::size_t count) {
+  if (DecodedText* text = detail::decoded(file)) return text->read(buffer, count);
   // Like DOS on a disk file: all that was asked for, unless the file ends first.
-  auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(file, out + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(done);
+  return read_whole(file, buffer, count);
 }
 
 bool dos_seek(FileHandle file, std::uint32_t offset) {
+  if (DecodedText* text = detail::decoded(file)) return text->seek(offset);
   return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
 }
 

@@ -103,4 +103,108 @@ TEST(Dos, FilesOpenReadAndSeek) {
   std::filesystem::remove_all(dir);
 }
 
+// A directory of its own for a test, removed at the end.
+struct ScratchDir {
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("volmi-dos-" + std::to_string(getpid()) + "-" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  ScratchDir() { std::filesystem::create_directories(path); }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    const auto file = path / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file.string();
+  }
+};
+
+std::string read_all(pc::FileHandle h) {
+  std::string all;
+  char buf[256];
+  for (long n; (n = pc::dos_read(h, buf, sizeof buf)) > 0;) all.append(buf, std::size_t(n));
+  return all;
+}
+
+TEST(Dos, BareNamesMissingHereAreLookedForOnTheDataPath) {
+  ScratchDir dir;
+  // Not in the current directory (the project's), in the second and third directories.
+  const std::string name = "volmi-dos-data-path.bin";
+  dir.write("b/" + name, "from b");
+  dir.write("c/" + name, "from c");
+  dir.write("b/sub/x", "x");
+  pc::Settings s;
+  s.data_path = {(dir.path / "a").string(), (dir.path / "b").string(), (dir.path / "c").string()};
+  recording_host::start(s);
+
+  struct Case {
+    std::string name;
+    std::string contents;  // empty: not found
+    std::vector<std::string> searched;
+  };
+  const Case cases[] = {
+      {name, "from b", {s.data_path[0], s.data_path[1]}},
+      {"sub/x", "", {}},  // a directory part: the name alone counts
+      {"sub\\x", "", {}},
+      {"missing.bin", "", s.data_path},
+      {"pc", "", {}},              // the current directory holds it, as a directory
+      {"CMakeLists.txt", "", {}},  // the current directory's own file is taken
+  };
+  for (const Case& c : cases) {
+    const pc::FileHandle h = pc::dos_open(c.name.c_str());
+    if (c.name == "CMakeLists.txt") {
+      ASSERT_NE(h, pc::k_no_file);
+      EXPECT_NE(read_all(h).find("project(volmi"), std::string::npos);
+    } else if (c.contents.empty()) {
+      EXPECT_EQ(h, pc::k_no_file) << c.name;
+    } else {
+      ASSERT_NE(h, pc::k_no_file) << c.name;
+      EXPECT_EQ(read_all(h), c.contents);
+    }
+    const pc::FileOpen& record = pc::file_opens().back();
+    EXPECT_EQ(record.name, c.name);
+    EXPECT_EQ(record.opened, h != pc::k_no_file) << c.name;
+    EXPECT_EQ(record.searched, c.searched) << c.name;
+  }
+  EXPECT_EQ(pc::file_opens().size(), std::size(cases));
+}
+
+TEST(Dos, TheTextFileIsReadInItsEncodingOnlyWhereTheViewerOpensItFirst) {
+  ScratchDir dir;
+  const std::string utf8 = "\xE3\x81\x82\r\n";
+  const std::string file = dir.write("t.txt", utf8);
+  pc::Settings s;
+  s.text_file = pc::Settings::TextFile{file, *pc::parse_text_encoding("auto")};
+  recording_host::start(s);
+  EXPECT_EQ(read_all(pc::dos_open(file.c_str())), "\x82\xA0\r\n");
+  EXPECT_EQ(read_all(pc::dos_open(file.c_str())), utf8);  // a second open: a file like any
+  EXPECT_TRUE(pc::file_opens()[0].text);
+  EXPECT_FALSE(pc::file_opens()[1].text);
+
+  // Another name for the same file is not the text either.
+  s.text_file->name = "t.txt";
+  recording_host::start(s);
+  EXPECT_EQ(read_all(pc::dos_open(file.c_str())), utf8);
+}
+
+TEST(Dos, TheTextFileCanBeStandardInput) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int saved = ::dup(0);
+  ::dup2(ends[0], 0);
+  ::close(ends[0]);
+  const std::string utf8 = "\xE3\x81\x82-";
+  ASSERT_EQ(::write(ends[1], utf8.data(), utf8.size()), static_cast<ssize_t>(utf8.size()));
+  ::close(ends[1]);
+
+  pc::Settings s;
+  s.text_file = pc::Settings::TextFile{"-", *pc::parse_text_encoding("auto"), true};
+  recording_host::start(s);
+  const pc::FileHandle h = pc::dos_open("-");
+  const std::string got = read_all(h);
+  ::dup2(saved, 0);
+  ::close(saved);
+  EXPECT_EQ(got, "\x82\xA0-");
+  EXPECT_NE(h, 0);  // a handle of its own: the machine closes it, not standard input
+}
+
 }  // namespace

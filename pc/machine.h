@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pc/keys.h"
 #include "pc/screen.h"
+#include "pc/text_decoding.h"
 
 namespace pc {
 
@@ -22,7 +24,27 @@ struct Settings {
   // Whether each standard stream is the console (drawn on the graphics screen) or redirected.
   bool standard_output_is_console = true;
   bool standard_error_is_console = true;
+  // Where DOS looks for a file opened by a bare name that the current directory lacks.
+  std::vector<std::string> data_path;
+  // The viewer's text file: the first open of `name` reads it in `encoding`, from standard
+  // input when `standard_input`. Other files, and the text without this, are read as they are.
+  struct TextFile {
+    std::string name;
+    TextEncoding encoding;
+    bool standard_input = false;
+  };
+  std::optional<TextFile> text_file;
 };
+
+// A file the viewer asked DOS to open, for the messages of a host.
+struct FileOpen {
+  std::string name;  // as the viewer gave it
+  bool opened = false;
+  bool text = false;                  // it was the text file of Settings::text_file
+  std::vector<std::string> searched;  // the directories of the data path looked in, if any
+};
+// Every open since power-on, in order.
+const std::vector<FileOpen>& file_opens();
 
 // Starts the machine afresh with `settings`: start mode, empty keyboard, no heap blocks.
 void power_on(const Settings& settings);

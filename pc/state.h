@@ -49,7 +49,15 @@ struct DosState {
   std::size_t heap_used = 0;
   // The machine owns its heap blocks and open files; they go when it is powered on again.
   std::vector<std::unique_ptr<std::uint8_t[]>> heap_blocks;
-  std::vector<int> open_files;
+  struct OpenFile {
+    int fd = -1;
+    std::unique_ptr<DecodedText> text;  // the text file, unless its bytes pass as they are
+  };
+  std::vector<OpenFile> open_files;
+  std::vector<std::string> data_path;
+  std::optional<Settings::TextFile> text_file;
+  bool text_file_asked = false;  // its name was opened once: later opens are ordinary files
+  std::vector<FileOpen> opens;
 };
 
 struct Machine {

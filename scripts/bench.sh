@@ -8,6 +8,8 @@ fonts=$build/fonts
   /usr/share/fonts/X11/misc/j90-16.pcf.gz "$fonts"
 
 VOLMI_FONTS=$fonts VOLMI_CORPUS=$corpus "$build/bench/volmi_bench"
+# Reading the text file: Shift-JIS passed as it is, other encodings converted.
+VOLMI_CORPUS=$corpus "$build/bench/volmi_text_bench"
 
 # What presenting costs in a terminal, on real pages of the novel in the three screen sizes.
 pages=$(mktemp -d)
@@ -32,6 +34,20 @@ for plan in "" /m0 /m1; do
     /usr/bin/time -q -f '%e s elapsed, %M KB max resident' \
       "$build/hosts/shot/volmi-shot" --keys "$keys" -- "$corpus" $mode $plan "/f=$fonts/" \
       > /dev/null || status=$?
+    [ "$status" -eq 1 ] || echo "bench: volmi-shot ended with status $status" >&2
+  done
+done
+
+# The novel in UTF-8 and UTF-16, converted as it is read; the memory must not grow with the file.
+for encoding in UTF-8 UTF-16LE; do
+  iconv -f SHIFT_JIS -t "$encoding" "$corpus" > "$pages/x1"
+  cat "$pages/x1" "$pages/x1" "$pages/x1" "$pages/x1" > "$pages/x4"
+  for copy in x1 x4; do
+    printf '%-40s ' "volmi-shot /t, $encoding, novel $copy:"
+    status=0
+    /usr/bin/time -q -f '%e s elapsed, %M KB max resident' \
+      "$build/hosts/shot/volmi-shot" --encoding "$encoding" --keys "$(printf 'space,%.0s' $(seq 3000))x" \
+      -- "$pages/$copy" /t "/f=$fonts/" > /dev/null || status=$?
     [ "$status" -eq 1 ] || echo "bench: volmi-shot ended with status $status" >&2
   done
 done

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 extern char** environ;
@@ -35,6 +36,11 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 }  // namespace
+
+std::string program_path(const std::string& relative) {
+  const char* bin = std::getenv("VOLMI_BIN");
+  return std::filesystem::absolute(std::filesystem::path(bin ? bin : "build") / relative);
+}
 
 ProcessResult run_process(const std::vector<std::string>& args, const ProcessOptions& options) {
   std::vector<std::string> all = args;

@@ -28,6 +28,9 @@ struct ProcessResult {
   std::string out, err;
 };
 
+// The absolute path of a program of the build: `relative` to the build directory ($VOLMI_BIN).
+std::string program_path(const std::string& relative);
+
 // argv[0] is the program's path.
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options);
 

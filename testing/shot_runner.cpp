@@ -33,8 +33,7 @@ std::filesystem::path TempDir::write(const std::string& name, const std::string&
 namespace {
 
 std::string shot_binary() {
-  const char* bin = std::getenv("VOLMI_BIN");
-  return std::string(bin ? bin : "build") + "/hosts/shot/volmi-shot";
+  return program_path("hosts/shot/volmi-shot");
 }
 
 }  // namespace

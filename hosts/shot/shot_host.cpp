@@ -11,6 +11,8 @@
 #include <string>
 
 #include "control/entry.h"
+#include "hosts/host_start.h"
+#include "hosts/line_end.h"
 #include "hosts/shot/png_writer.h"
 #include "hosts/shot/shot_options.h"
 #include "hosts/write_all.h"
@@ -83,6 +85,7 @@ void wait_for_key(const pc::Screen& screen) {
   if (run.keys.empty()) {
     save(screen, "last.png");
     const char message[] = "volmi-shot: no key left for a wait\n";
+    line_end::end_open_lines();
     write_all(2, message, sizeof message - 1);
     std::_Exit(k_status_no_key);
   }
@@ -91,10 +94,13 @@ void wait_for_key(const pc::Screen& screen) {
 }
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool) {
-  write_all(stream == pc::Stream::standard_error ? 2 : 1, bytes, length);
+  const int fd = stream == pc::Stream::standard_error ? 2 : 1;
+  write_all(fd, bytes, length);
+  line_end::note_written(fd, bytes, length);
 }
 
 void exit_process(std::uint8_t status) {
+  line_end::end_open_lines();
   std::_Exit(status);
 }
 
@@ -110,6 +116,16 @@ int main(int argc, char** argv) {
   if (options->help) {
     std::fputs(k_shot_help, stdout);
     return 0;
+  }
+  if (options->version) {
+    std::fputs("volmi-shot " VOLMI_VERSION "\n", stdout);
+    return 0;
+  }
+  const char* file =
+      options->viewer_arguments.empty() ? nullptr : options->viewer_arguments[0].c_str();
+  if (!host_start::set_text_file(options->settings, file, options->encoding, error)) {
+    std::fprintf(stderr, "volmi-shot: %s\n", error.c_str());
+    return k_status_bad_option;
   }
   if (options->out_dir && !make_directory(*options->out_dir, error)) {
     std::fprintf(stderr, "volmi-shot: cannot make %s: %s\n", options->out_dir->c_str(),

@@ -4,11 +4,13 @@
 #include <charconv>
 #include <string_view>
 
+#include "pc/data_path.h"
+
 const char k_shot_help[] = R"(usage: volmi-shot [OPTIONS] -- FILE [VIEWER OPTIONS]
 
 Runs the volmi viewer on an emulated PC with no terminal, typing scripted keys and writing
 what the screen shows as PNG pages. The arguments after -- are the viewer's command line:
-the text file, then /e or /t, /m0 or /m1, /f=DIR/.
+the text file, then /e or /t, /m0 or /m1, /f=DIR/. FILE - reads standard input.
 
 Options:
   --out DIR        write DIR/001.png, 002.png, ... (the screen when each wait for a key
@@ -21,7 +23,16 @@ Options:
   --modes LIST     modes the display can show besides the start mode (default 3,6,0x10,0x74)
   --start-mode N   the mode in force at start (default 3; always shown)
   --heap BYTES     the most the viewer's heap blocks may take together (default: no limit)
+  --encoding NAME  what FILE is written in: auto (the default: UTF-8 or UTF-16 where the
+                   text shows it, else Shift-JIS), shift-jis (the bytes as they are), or
+                   any name iconv knows; the text is converted to Shift-JIS as it is read
+  --data-path DIR[:DIR...]
+                   directories where a font file named without a directory is looked for
+                   when the current directory lacks it (default: none)
   --help           this text
+  --version        the version
+
+An option's value may also follow it after =, as in --encoding=utf-8.
 
 A key is a printable character other than a comma, a name (space enter esc tab backspace,
 ctrl-a ... ctrl-z, alt-a ... alt-z, f1 ... f10, up down left right home end pgup pgdn ins del,
@@ -88,16 +99,27 @@ bool apply_option(ShotOptions& o, std::string_view name, std::string_view v, std
     auto mode = parse_number<std::uint8_t>(v);
     if (!mode) return fail("malformed mode");
     o.settings.start_mode = *mode;
-  } else {  // --heap
+  } else if (name == "--heap") {
     auto bytes = parse_number<std::size_t>(v);
     if (!bytes) return fail("malformed byte count");
     o.settings.heap_limit = *bytes;
+  } else if (name == "--encoding") {
+    o.encoding = std::string(v);
+  } else {  // --data-path
+    const auto dirs = pc::split_data_path(v);
+    o.settings.data_path.insert(o.settings.data_path.end(), dirs.begin(), dirs.end());
   }
   return true;
 }
 
-constexpr std::string_view k_value_options[] = {"--out",   "--keys",       "--during",
-                                                "--modes", "--start-mode", "--heap"};
+constexpr std::string_view k_value_options[] = {"--out",      "--keys",       "--during",
+                                                "--modes",    "--start-mode", "--heap",
+                                                "--encoding", "--data-path"};
+
+bool takes_value(std::string_view name) {
+  return std::find(std::begin(k_value_options), std::end(k_value_options), name) !=
+         std::end(k_value_options);
+}
 
 }  // namespace
 
@@ -114,8 +136,14 @@ std::optional<ShotOptions> parse_shot_options(int argc, char** argv, std::string
       o.help = true;
       return o;
     }
-    if (std::find(std::begin(k_value_options), std::end(k_value_options), arg) !=
-        std::end(k_value_options)) {
+    if (arg == "--version") {
+      o.version = true;
+      return o;
+    }
+    const std::size_t eq = arg.find('=');
+    if (arg.starts_with("--") && eq != std::string_view::npos && takes_value(arg.substr(0, eq))) {
+      if (!apply_option(o, arg.substr(0, eq), arg.substr(eq + 1), error)) return std::nullopt;
+    } else if (takes_value(arg)) {
       if (i + 1 >= argc) {
         error = std::string(arg) + " needs a value";
         return std::nullopt;

@@ -13,9 +13,11 @@ struct ShotOptions {
   std::optional<std::string> out_dir;         // --out
   std::vector<ScriptedKey> keys;              // --keys
   std::multimap<long, ScriptedKey> during;    // --during N=KEY, by poll number
-  pc::Settings settings;                      // --modes, --start-mode, --heap
+  pc::Settings settings;                      // --modes, --start-mode, --heap, --data-path
+  std::string encoding = "auto";              // --encoding
   std::vector<std::string> viewer_arguments;  // after --
   bool help = false;
+  bool version = false;
 };
 
 // Parses argv; on a malformed option returns nullopt with a message in `error`.

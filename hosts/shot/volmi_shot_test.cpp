@@ -18,7 +18,7 @@ TEST(VolmiShot, MalformedOptionsEndWithStatus2AndAMessage) {
   const std::vector<std::vector<std::string>> cases = {
       {"--keys", "q,,x"},   {"--keys", "nokey"}, {"--during", "0=q"},     {"--during", "q"},
       {"--during", "3=?x"}, {"--modes", "3,zz"}, {"--start-mode", "300"}, {"--heap", "-1"},
-      {"--heap"},           {"--bogus"},
+      {"--heap"},           {"--bogus"},         {"--encoding=nope"},
   };
   for (const auto& args : cases) {
     const ShotResult r = run_shot(args, {"t.txt"}, dir.path());
@@ -32,7 +32,8 @@ TEST(VolmiShot, HelpDescribesTheInterface) {
   TempDir dir;
   const ShotResult r = run_shot({"--help"}, {}, dir.path());
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"--out", "--keys", "--during", "--modes", "--start-mode", "--heap"})
+  for (const char* word : {"--out", "--keys", "--during", "--modes", "--start-mode", "--heap",
+                           "--encoding", "--data-path", "--version"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 

@@ -5,14 +5,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "control/entry.h"
+#include "hosts/host_start.h"
 #include "hosts/terminal/protocol_choice.h"
 #include "hosts/terminal/terminal_guard.h"
 #include "hosts/terminal/terminal_host.h"
 #include "pc/machine.h"
 
 int main(int argc, char** argv) {
+  pc::Settings settings;
+  std::vector<char*> viewer_argv =
+      host_start::read_command_line("volmi", "this terminal", argc, argv, settings);
+
   // The pages and the keys use the controlling terminal, whatever the standard streams are.
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios original{};
@@ -27,10 +33,9 @@ int main(int argc, char** argv) {
   terminal::start_host(tty, terminal::protocol_override(std::getenv("VOLMI_GRAPHICS")),
                        std::getenv("VOLMI_TRACE"));
 
-  pc::Settings settings;
   // A redirected stream gets the viewer's texts; the terminal still shows the pages.
   settings.standard_output_is_console = ::isatty(1) == 1;
   settings.standard_error_is_console = ::isatty(2) == 1;
   pc::power_on(settings);
-  run_viewer(argc, argv);
+  run_viewer(static_cast<int>(viewer_argv.size() - 1), viewer_argv.data());
 }

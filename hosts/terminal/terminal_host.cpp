@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/font_hint.h"
+#include "hosts/line_end.h"
 #include "hosts/terminal/terminal_guard.h"
 #include "hosts/terminal/terminal_session.h"
 #include "hosts/write_all.h"
@@ -97,11 +99,16 @@ void wait_for_key(const pc::Screen& screen) {
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {
   if (drawn) return;  // the picture shows them
-  write_all(stream == pc::Stream::standard_error ? 2 : 1, bytes, length);
+  const int fd = stream == pc::Stream::standard_error ? 2 : 1;
+  write_all(fd, bytes, length);
+  line_end::note_written(fd, bytes, length);
 }
 
 void exit_process(std::uint8_t status) {
   terminal::guard::restore_for_exit();
+  line_end::end_open_lines();
+  const std::string hint = missing_font_hint("volmi", pc::file_opens());
+  write_all(2, hint.data(), hint.size());
   std::_Exit(status);
 }
 

@@ -1,14 +1,21 @@
 // volmi-window: the viewer on the emulated PC, shown in an SDL window.
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "control/entry.h"
+#include "hosts/host_start.h"
 #include "hosts/window/window_host.h"
 #include "pc/machine.h"
 
 int main(int argc, char** argv) {
+  pc::Settings pc_settings;
+  std::vector<char*> viewer_argv =
+      host_start::read_command_line("volmi-window", "a window", argc, argv, pc_settings);
+  const char* file = viewer_argv[1];
+
   window::HostSettings settings;
-  settings.title = std::string("volmi \xE2\x80\x94 ") + (argc > 1 ? argv[1] : "");
+  settings.title = std::string("volmi \xE2\x80\x94 ") + (file ? file : "");
   if (const char* keys = std::getenv("VOLMI_WINDOW_KEYS")) {
     std::string error;
     auto script = window::parse_script(keys, error);
@@ -22,6 +29,6 @@ int main(int argc, char** argv) {
   window::start_host(std::move(settings));
 
   // The window is the PC's console: what the viewer writes while a page is shown is drawn there.
-  pc::power_on(pc::Settings{});
-  run_viewer(argc, argv);
+  pc::power_on(pc_settings);
+  run_viewer(static_cast<int>(viewer_argv.size() - 1), viewer_argv.data());
 }

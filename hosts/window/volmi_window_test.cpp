@@ -275,13 +275,19 @@ TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
 
 TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
   // No such video driver: a window would fail, so these runs show that none was opened.
-  const std::vector<std::vector<std::string>> cases = {
-      {"missing.txt"},
-      {},
-      {"t.txt", "/f=nowhere/"},
-      {"t.txt", "/e", "/t", "/m0", "/m1"},
+  struct Case {
+    std::vector<std::string> args;
+    std::string hint;  // what volmi-window adds on standard error
   };
-  for (const auto& args : cases) {
+  const Case cases[] = {
+      {{"missing.txt"}, ""},
+      {{}, ""},
+      {{"t.txt", "/f=nowhere/"},
+       "volmi-window: there is no nowhere/k1font16.fnt; volmi-mkfont makes the font files in "
+       "~/.local/share/volmi, where volmi-window finds them without /f=\n"},
+      {{"t.txt", "/e", "/t", "/m0", "/m1"}, ""},
+  };
+  for (const auto& [args, hint] : cases) {
     const std::string what = args.empty() ? "no arguments" : args.back();
     const WindowRun w = run(args, "no-such-driver", "");
     const testing_support::ShotResult s = testing_support::run_shot({}, args, dir_.path());
@@ -289,7 +295,7 @@ TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
     EXPECT_FALSE(s.out.empty() && s.err.empty()) << what;
     EXPECT_EQ(w.status, s.status) << what;
     EXPECT_EQ(w.out, s.out) << what;
-    EXPECT_EQ(w.err, s.err) << what;
+    EXPECT_EQ(w.err, s.err + hint) << what;
   }
   EXPECT_EQ(run({"missing.txt"}, "no-such-driver", "").err, "FILE NOT FOUND");
 }
@@ -351,6 +357,27 @@ TEST_F(VolmiWindow, SignalsEndItAsTheyWouldWithTheWindowGivenBack) {
     EXPECT_EQ(w.status, 128 + signal);
     EXPECT_EQ(w.err, "");
   }
+}
+
+TEST_F(VolmiWindow, FindsTheFontFilesInTheUsersDataDirectory) {
+  // From a directory without font files, with the user's data directory holding them.
+  dir_.write("data/volmi/k1font16.fnt", testing_support::indexed_font_file(4418));
+  fs::create_directories(dir_.path() / "empty");
+  fs::create_directories(dump_dir());
+  RunOptions options;
+  options.cwd = dir_.path() / "empty";
+  options.env = {{"SDL_VIDEODRIVER", "offscreen"},
+                 {"VOLMI_WINDOW_KEYS", "q"},
+                 {"VOLMI_WINDOW_DUMP", dump_dir().string()},
+                 {"XDG_DATA_HOME", (dir_.path() / "data").string()},
+                 {"XDG_DATA_DIRS", (dir_.path() / "system").string()}};
+  const WindowRun w = window_testing::run_window({"../t.txt", "/t"}, options);
+  if (w.err.starts_with(k_no_window)) GTEST_SKIP() << w.err;
+  ASSERT_FALSE(w.timed_out);
+  EXPECT_EQ(w.status, 1);
+  EXPECT_EQ(w.out.find("CAN NOT OPEN"), std::string::npos);
+  EXPECT_EQ(w.err, "");
+  EXPECT_EQ(stems(dump_dir()), (std::set<std::string>{"001", "last"}));  // a page, then q
 }
 
 }  // namespace

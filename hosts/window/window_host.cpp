@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/font_hint.h"
 #include "hosts/history_keys.h"
+#include "hosts/line_end.h"
 #include "hosts/page_history.h"
 #include "hosts/window/key_map.h"
 #include "hosts/window/signals.h"
@@ -301,11 +303,16 @@ void wait_for_key(const pc::Screen& screen) {
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {
   if (drawn) return;  // the window shows them
-  write_all(stream == pc::Stream::standard_error ? 2 : 1, bytes, length);
+  const int fd = stream == pc::Stream::standard_error ? 2 : 1;
+  write_all(fd, bytes, length);
+  line_end::note_written(fd, bytes, length);
 }
 
 void exit_process(std::uint8_t status) {
   if (g_host) window::give_back();
+  line_end::end_open_lines();
+  const std::string hint = missing_font_hint("volmi-window", pc::file_opens());
+  write_all(2, hint.data(), hint.size());
   std::_Exit(status);
 }
 

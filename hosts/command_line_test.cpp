@@ -1,0 +1,124 @@
+// The host options of volmi, volmi-window and volmi-shot end to end: --help and --version
+// answered with no terminal and no window, malformed options refused before either is touched.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/process_runner.h"
+#include "testing/shot_runner.h"
+
+namespace {
+
+using testing_support::ProcessResult;
+
+// `program` of the build with `args`, in a session of its own: no controlling terminal.
+ProcessResult run(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& cwd = ".") {
+  std::vector<std::string> argv{"/usr/bin/setsid", testing_support::program_path(program)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing_support::ProcessOptions options;
+  options.cwd = cwd;
+  options.env = {{"XDG_DATA_HOME", "/data/home"},
+                 {"XDG_DATA_DIRS", "/data/system"},
+                 {"SDL_VIDEODRIVER", "no-such-driver"}};
+  return testing_support::run_process(argv, options);
+}
+
+constexpr const char* k_volmi = "hosts/terminal/volmi";
+constexpr const char* k_window = "hosts/window/volmi-window";
+constexpr const char* k_shot = "hosts/shot/volmi-shot";
+
+TEST(CommandLine, HelpTellsANewcomerWhatToDo) {
+  struct Case {
+    const char* program;
+    const char* option;
+    const char* first_line;
+  };
+  const Case cases[] = {
+      {k_volmi, "--help", "usage: volmi [--encoding=NAME] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
+      {k_volmi, "-h", "usage: volmi [--encoding=NAME] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
+      {k_window, "--help",
+       "usage: volmi-window [--encoding=NAME] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
+      {k_window, "-h",
+       "usage: volmi-window [--encoding=NAME] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.option);
+    const ProcessResult r = run(c.program, {c.option, "t.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.starts_with(c.first_line)) << r.out;
+    for (const char* words : {"--encoding=NAME", "auto", "/f=DIR/", "Ctrl-S", "k1font16.fnt",
+                              "    /data/home/volmi\n", "    /data/system/volmi\n",
+                              "    volmi-mkfont\n", "sudo apt install xfonts-intl-japanese"}) {
+      EXPECT_NE(r.out.find(words), std::string::npos) << words;
+    }
+  }
+}
+
+TEST(CommandLine, VersionIsOneLine) {
+  for (const std::string program : {k_volmi, k_window, k_shot}) {
+    const ProcessResult r = run(program, {"--version"});
+    EXPECT_EQ(r.status, 0) << program;
+    EXPECT_EQ(r.out, program.substr(program.rfind('/') + 1) + " " VOLMI_VERSION "\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(CommandLine, MalformedHostOptionsEndWithStatus2AndOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // after "PROGRAM: "
+  };
+  const Case cases[] = {
+      {{"--bogus", "t.txt"}, "unknown option --bogus; see PROGRAM --help\n"},
+      {{"--encoding=utf-8", "--help"},
+       "--help goes alone, as the first argument; see PROGRAM --help\n"},
+      {{"--encoding"}, "--encoding needs a NAME; see PROGRAM --help\n"},
+      {{"--encoding=klingon", "t.txt"},
+       "iconv knows no encoding klingon; iconv -l lists those it knows\n"},
+      {{"--encoding=\x1b[31m", "t.txt"},
+       "iconv knows no encoding \\x1b[31m; iconv -l lists those it knows\n"},
+  };
+  for (const std::string program : {"volmi", "volmi-window"}) {
+    for (const Case& c : cases) {
+      const ProcessResult r = run(program == "volmi" ? k_volmi : k_window, c.args);
+      std::string error = c.error;
+      if (const std::size_t at = error.find("PROGRAM"); at != std::string::npos)
+        error.replace(at, 7, program);
+      EXPECT_EQ(r.status, 2) << program << " " << c.error;
+      EXPECT_EQ(r.err, program + ": " + error);
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+TEST(CommandLine, AfterTheHostOptionsTheViewersCommandLineIsItsOwn) {
+  // Files whose names look like options, reached as the viewer's FILE.
+  testing_support::TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // volmi-window's, with no display
+  };
+  const Case cases[] = {
+      {{"./--help"}, "FILE NOT FOUND"},
+      {{"--", "--help"}, "FILE NOT FOUND"},
+      {{"--encoding=euc-jp", "missing.txt", "/t"}, "FILE NOT FOUND"},
+      {{"t.txt", "--help"}, ""},  // an option of the viewer's: its usage message
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = run(k_window, c.args, dir.path().string());
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.err, c.err);
+    if (c.err.empty()) {
+      EXPECT_TRUE(r.out.starts_with("Usage:VOLMI filename")) << r.out;
+    }
+  }
+  // volmi, as a check that these runs have no terminal: only --help and --version need none.
+  const ProcessResult r = run(k_volmi, {"t.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.starts_with("volmi: no terminal")) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// What volmi and volmi-window do with their command line before the viewer starts: the host
+// options read and answered, the emulated PC told where the text and the font files are.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace host_start {
+
+// The data path of volmi and volmi-window: the user's and the system's data directories, then
+// the one this build installs into.
+std::vector<std::string> user_data_path();
+
+// The viewer's text file is `file` (the first argument of its command line), read in
+// `encoding`; "-" is standard input. False, with `error` set, for an encoding iconv does not
+// know, and for "-" when standard input is a terminal (the keys come from there).
+bool set_text_file(pc::Settings& settings, const char* file, const std::string& encoding,
+                   std::string& error);
+
+// Reads the host options of `program`: prints the usage page (which says the pages are shown
+// `shown_in`) or the version and ends with status 0, or ends with status 2 and a message for a
+// malformed option, before any terminal or window is touched. Otherwise sets the data path and
+// the text file of `settings` and returns the viewer's argv.
+std::vector<char*> read_command_line(const std::string& program, const std::string& shown_in,
+                                     int argc, char** argv, pc::Settings& settings);
+
+}  // namespace host_start

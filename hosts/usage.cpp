@@ -1,0 +1,47 @@
+#include "hosts/usage.h"
+
+#include "hosts/printable.h"
+
+std::string usage_page(const std::string& program, const std::string& shown_in,
+                       const std::vector<std::string>& data_path) {
+  std::string dirs;
+  for (const std::string& dir : data_path) dirs += "    " + printable(dir) + "\n";
+  return "usage: " + program + " [--encoding=NAME] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n" +
+         "       " + program + " --help | --version\n" +
+         R"(
+Shows FILE, a Japanese text, page by page in )" +
+         shown_in +
+         R"(, each character drawn as pixels.
+FILE - reads standard input; a file named - or --help is ./- or ./--help.
+
+Before FILE:
+  --encoding=NAME  what FILE is written in: auto (the default: UTF-8 or UTF-16 where the
+                   text shows it, else Shift-JIS), shift-jis, utf-8, utf-16, euc-jp,
+                   iso-2022-jp, cp932 or any other name that iconv -l lists. The text is
+                   converted to Shift-JIS as it is read; a character that JIS X 0208 lacks
+                   shows as the geta mark.
+  --help, -h       this page
+  --version        the version
+  --               the end of these options
+
+After FILE, the viewer's options (upper or lower case):
+  /e               640 x 350 pixels, 21 lines a page
+  /t               640 x 400 pixels, 24 lines a page (without /e or /t: 640 x 200, 12 lines)
+  /m0, /m1         how much of the kanji font is held in memory: none, or all level-1 kanji
+  /f=DIR/          the directory of the font files, ending in /
+
+Keys:
+  at the page prompt   any key: the next page; Q: quit
+  while a page draws   Q: quit; Ctrl-S: pause until the next key
+  at the end           any key ends )" +
+         program + R"(
+
+Font files: k1font16.fnt (required) and k2font16.fnt (level-2 kanji). Without /f= they
+are looked for in the current directory, then in
+)" + dirs +
+         R"(Make them once, from a Japanese font installed on this machine:
+    volmi-mkfont
+writes them to ~/.local/share/volmi. Without such a font, first install one:
+    sudo apt install xfonts-intl-japanese
+)";
+}

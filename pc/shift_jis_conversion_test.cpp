@@ -1,0 +1,180 @@
+// Text in other encodings turned into Shift-JIS: the cells characters land on, the geta mark,
+// malformed input, and characters cut between calls.
+#include "pc/shift_jis_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+std::vector<std::uint8_t> bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
+
+std::string convert(const std::string& encoding, const std::string& in) {
+  std::string error;
+  auto converter = pc::ShiftJisConverter::open(encoding, error);
+  EXPECT_TRUE(converter) << error;
+  if (!converter) return {};
+  std::vector<std::uint8_t> out;
+  const std::vector<std::uint8_t> input = bytes(in);
+  EXPECT_EQ(converter->convert(input, true, out), input.size());
+  return {out.begin(), out.end()};
+}
+
+// The same text handed over one byte at a time, each call starting with what the last left.
+std::string convert_bytewise(const std::string& encoding, const std::string& in) {
+  std::string error;
+  auto converter = pc::ShiftJisConverter::open(encoding, error);
+  if (!converter) return {};
+  std::vector<std::uint8_t> out, pending;
+  for (std::size_t i = 0; i <= in.size(); ++i) {
+    const bool end = i == in.size();
+    if (!end) pending.push_back(static_cast<std::uint8_t>(in[i]));
+    const std::size_t used = converter->convert(pending, end, out);
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+  }
+  EXPECT_TRUE(pending.empty());
+  return {out.begin(), out.end()};
+}
+
+const std::string k_geta = "\x81\xAC";
+
+TEST(ShiftJisOf, CharactersLandOnTheirCells) {
+  struct Case {
+    char32_t unicode;
+    std::uint16_t code;
+  };
+  const Case cases[] = {
+      {U'A', 0x41},
+      {U'\\', 0x5C},
+      {U'~', 0x7E},
+      {0x00, 0x00},
+      {0x1A, 0x1A},
+      {0x0D, 0x0D},
+      {0x0A, 0x0A},
+      {0x00A5, 0x5C},
+      {0x203E, 0x7E},
+      {0xFF71, 0xB1},
+      {0xFF9F, 0xDF},
+      {0x3042, 0x82A0},
+      {0x6F22, 0x8ABF},
+      {0x5F0C, 0x989F},
+      {0x7199, 0xEAA4},
+      {0x3000, 0x8140},
+      {0xFFE5, 0x818F},
+      {0x25A0, 0x81A1},
+      // Both mappings of the cells where they differ.
+      {0x301C, 0x8160},
+      {0xFF5E, 0x8160},
+      {0x2016, 0x8161},
+      {0x2225, 0x8161},
+      {0x2212, 0x817C},
+      {0xFF0D, 0x817C},
+      {0x2014, 0x815C},
+      {0x2015, 0x815C},
+      {0x00A2, 0x8191},
+      {0xFFE0, 0x8191},
+      {0x00A3, 0x8192},
+      {0xFFE1, 0x8192},
+      {0x00AC, 0x81CA},
+      {0xFFE2, 0x81CA},
+      // No JIS X 0201 or 0208 code: the geta mark.
+      {0x00E9, 0x81AC},
+      {0x4E02, 0x81AC},
+      {0xD55C, 0x81AC},
+      {0x2460, 0x81AC},
+      {0x9AD9, 0x81AC},
+      {0x0080, 0x81AC},
+      {0xFFFD, 0x81AC},
+      {0x1F600, 0x81AC},
+      {0x10FFFF, 0x81AC},
+      {0xFEFF, 0x81AC},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pc::shift_jis_of(c.unicode), c.code) << std::hex << std::uint32_t(c.unicode);
+  }
+}
+
+TEST(ShiftJisOf, EveryJisX0208CellIsReachedFromUnicode) {
+  std::set<std::uint16_t> cells;
+  int code_points = 0;
+  for (char32_t c = 0x80; c < 0x10000; ++c) {
+    const std::uint16_t code = pc::shift_jis_of(c);
+    if (code < 0x100 || (code == pc::k_geta && c != 0x3013)) continue;
+    cells.insert(code);
+    ++code_points;
+  }
+  EXPECT_EQ(cells.size(), 6879u);
+  EXPECT_EQ(code_points, 6879 + 7);  // seven cells have a second code point
+}
+
+TEST(ShiftJisConverter, ConvertsFromWhatIconvReads) {
+  struct Case {
+    const char* encoding;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"UTF-8", "a\xE3\x81\x82\xE6\xBC\xA2\r\n\x1A", "a\x82\xA0\x8A\xBF\r\n\x1A"},
+      {"UTF-8", "\xEF\xBB\xBF\xE3\x81\x82", "\x82\xA0"},  // the mark at the start goes
+      {"UTF-8", "a\xEF\xBB\xBF", "a" + k_geta},           // elsewhere it is a character
+      {"UTF-8", "\xEF\xBD\xB1\xC3\xA9\xF0\x9F\x98\x80", "\xB1" + k_geta + k_geta},
+      {"UTF-16LE", std::string("\x42\x30\x0A\x00", 4), "\x82\xA0\n"},
+      {"UTF-16", std::string("\xFE\xFF\x30\x42", 4), "\x82\xA0"},
+      {"UTF-16BE", std::string("\xD8\x3D\xDE\x00\x00\x41", 6), k_geta + "A"},  // a pair: one
+      {"EUC-JP", "\xA4\xA2\xB4\xC1\x8E\xB1", "\x82\xA0\x8A\xBF\xB1"},
+      {"ISO-2022-JP", "\x1B$B$\"\x1B(Bx", "\x82\xA0x"},
+      {"CP932", "\x81\x60\x87\x40", "\x81\x60" + k_geta},  // NEC's row 13 is no JIS X 0208
+      {"UTF-32LE", std::string("\x42\x30\0\0", 4), "\x82\xA0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(convert(c.encoding, c.in), c.out) << c.encoding << " " << c.in;
+    EXPECT_EQ(convert_bytewise(c.encoding, c.in), c.out) << c.encoding << " " << c.in;
+  }
+}
+
+TEST(ShiftJisConverter, MalformedInputBecomesOneGetaAndTheTextGoesOn) {
+  struct Case {
+    const char* encoding;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"UTF-8",
+       "a\xFF"
+       "b",
+       "a" + k_geta + "b"},
+      {"UTF-8",
+       "a\xC0\x80\x80"
+       "b",
+       "a" + k_geta + "b"},                      // overlong: one run, one mark
+      {"UTF-8", "\xED\xA0\x80x", k_geta + "x"},  // a surrogate
+      {"UTF-8", "\xE3\x81x", k_geta + "x"},      // a cut character
+      {"UTF-8", "x\xE3\x81", "x" + k_geta},      // cut by the end of the text
+      {"UTF-8", "\xE3\x81\xE3\x81\x82", k_geta + "\x82\xA0"},
+      {"UTF-8", "\xFF\x0A\xFF", k_geta + "\n" + k_geta},
+      // A lone surrogate of UTF-16 is stepped over whole: the units after it stay in step.
+      {"UTF-16LE", std::string("\x00\xD8\x42\x30\x41\x00", 6),
+       k_geta + "\x82\xA0"
+                "A"},
+      {"UTF-16LE", std::string("\x42\x30\x41", 3), "\x82\xA0" + k_geta},
+      {"ISO-2022-JP",
+       "a\x80"
+       "b",
+       "a" + k_geta + "b"},
+      {"EUC-JP", "\xA4\xA2\xA4", "\x82\xA0" + k_geta},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(convert(c.encoding, c.in), c.out) << c.encoding << " " << c.in;
+    EXPECT_EQ(convert_bytewise(c.encoding, c.in), c.out) << c.encoding << " " << c.in;
+  }
+}
+
+TEST(ShiftJisConverter, AnUnknownEncodingIsRefused) {
+  std::string error;
+  EXPECT_FALSE(pc::ShiftJisConverter::open("NO-SUCH-ENCODING", error));
+  EXPECT_NE(error.find("NO-SUCH-ENCODING"), std::string::npos);
+}
+
+}  // namespace
