@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/printable.h"
 #include "tools/mkfont/font_file_writer.h"
 #include "tools/mkfont/glyph_source.h"
 #include "tools/mkfont/jis_table.h"
@@ -52,7 +53,7 @@ arguments.
 constexpr int k_usage_status = 2;
 
 int usage_error(const std::string& message) {
-  std::cerr << "volmi-mkfont: " << message << "; try 'volmi-mkfont --help'\n";
+  std::cerr << "volmi-mkfont: " << printable(message) << "; try 'volmi-mkfont --help'\n";
   return k_usage_status;
 }
 
@@ -109,11 +110,13 @@ int main(int argc, char** argv) {
       return dir_given ? (std::filesystem::path(dir) / name).string() : std::string(name);
     };
     std::cout << "volmi-mkfont: " << fonts.found << " of " << mkfont::k_assigned_characters
-              << " JIS X 0208 characters found in " << font_path << "; wrote "
-              << shown(mkfont::k_k1_name) << " and " << shown(mkfont::k_k2_name) << '\n';
+              << " JIS X 0208 characters found in " << printable(font_path) << "; wrote "
+              << printable(shown(mkfont::k_k1_name)) << " and "
+              << printable(shown(mkfont::k_k2_name)) << '\n';
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << "volmi-mkfont: " << e.what() << '\n';
+    // Messages quote paths and the font's own names: nothing in them may act on a terminal.
+    std::cerr << "volmi-mkfont: " << printable(e.what()) << '\n';
     return 1;
   }
 }

@@ -97,14 +97,16 @@ std::string read_text(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A one-character BDF font of the given pixel size and charset.
-std::string tiny_bdf(int pixels, const std::string& registry, const std::string& encoding) {
+// A one-character BDF font of the given pixel size and charset; `glyph` is what follows its
+// DWIDTH line.
+std::string tiny_bdf(int pixels, const std::string& registry, const std::string& encoding,
+                     const std::string& glyph = "BBX 1 1 0 0\nBITMAP\n80\n") {
   const std::string p = std::to_string(pixels);
   return "STARTFONT 2.1\nFONT tiny\nSIZE " + p + " 75 75\nFONTBOUNDINGBOX " + p + " " + p +
          " 0 0\nSTARTPROPERTIES 5\nPIXEL_SIZE " + p + "\nFONT_ASCENT " + p +
          "\nFONT_DESCENT 0\nCHARSET_REGISTRY \"" + registry + "\"\nCHARSET_ENCODING \"" + encoding +
          "\"\nENDPROPERTIES\nCHARS 1\nSTARTCHAR c\nENCODING 12321\nSWIDTH 1000 0\n" + "DWIDTH " +
-         p + " 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\nENDFONT\n";
+         p + " 0\n" + glyph + "ENDCHAR\nENDFONT\n";
 }
 
 const std::string k_jis_fixture = fs::absolute("tools/mkfont/testdata/jis_sample.bdf").string();
@@ -157,6 +159,19 @@ TEST(VolmiMkfont, WritesIntoTheCurrentDirectoryByDefault) {
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"}));
 }
 
+TEST(VolmiMkfont, ShowsTheControlBytesOfADirectoryEscaped) {
+  TempDir dir;
+  const std::string out = dir /
+                          "x\x1b[31m\x9b"
+                          "2J",
+                    shown = dir / "x\\x1b[31m\\x9b2J";
+  fs::create_directory(out);
+  const Result r = run({k_jis_fixture, out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "volmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + k_jis_fixture +
+                       "; wrote " + shown + "/k1font16.fnt and " + shown + "/k2font16.fnt\n");
+}
+
 TEST(VolmiMkfont, HelpExplainsUsageFormatsFilesAndWhereToGetAFont) {
   const Result r = run({"--help"});
   EXPECT_EQ(r.status, 0);
@@ -173,10 +188,16 @@ TEST(VolmiMkfont, FailsWithOneMessageAndNoFiles) {
   TempDir dir;
   const std::string font = dir / "font.bdf", text = dir / "text.txt";
   const std::string twelve = dir / "twelve.bdf", latin = dir / "latin.bdf";
+  const std::string no_bitmap = dir / "no-bitmap.bdf", hostile = dir / "hostile.bdf";
+  // What a terminal would obey: a title change and a colour.
+  const std::string attack = "x\x1b]0;PWNED\a\x1b[31mRED",
+                    shown = "x\\x1b]0;PWNED\\x07\\x1b[31mRED";
   fs::copy_file(k_jis_fixture, font);
   write_text(text, "not a font\n");
   write_text(twelve, tiny_bdf(12, "JISX0208.1983", "0"));
   write_text(latin, tiny_bdf(16, "ISO8859", "1"));
+  write_text(no_bitmap, tiny_bdf(16, "JISX0208.1983", "0", "BBX 8 8 0 0\n"));
+  write_text(hostile, tiny_bdf(16, attack, "1"));
   const std::string out = dir / "out";
   fs::create_directory(out);
   const std::string again = "; try 'volmi-mkfont --help'";
@@ -202,6 +223,15 @@ TEST(VolmiMkfont, FailsWithOneMessageAndNoFiles) {
       {{latin, out},
        1,
        latin + ": encoding ISO8859-1 is neither JIS X 0208 (JISX0208) nor Unicode (ISO10646)"},
+      {{no_bitmap, out}, 1, no_bitmap + ": the glyph of JIS X 0208 row 16 cell 1 has no bitmap"},
+      // Outside text in a message shows its control bytes escaped.
+      {{attack, out}, 1, "cannot open " + shown + ": No such file or directory"},
+      {{font, dir / attack}, 1, dir / shown + ": no such directory"},
+      {{"--" + attack, font}, 2, "unknown option '--" + shown + "'" + again},
+      {{hostile, out},
+       1,
+       hostile + ": encoding " + shown +
+           "-1 is neither JIS X 0208 (JISX0208) nor Unicode (ISO10646)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
