@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "hosts/printable.h"
 #include "hosts/window/key_map.h"
 #include "hosts/window/signals.h"
 #include "hosts/window/window_session.h"
@@ -62,7 +63,7 @@ void need_window(const pc::Screen& screen) {
   std::string error;
   if (session.open(screen, g_host->settings.title, error)) return;
   give_back();
-  const std::string message = "volmi-window: cannot open a window: " + error +
+  const std::string message = "volmi-window: cannot open a window: " + printable(error) +
                               "; volmi runs in a terminal, volmi-shot writes PNG pages\n";
   write_all(2, message.data(), message.size());
   pc::dos_exit(1);
@@ -79,7 +80,7 @@ void show(const pc::Screen& screen, const char* dump_name = nullptr) {
   h.session.show(screen, &capture);
   const std::string path = h.settings.dump_dir + "/" + dump_name;
   if (!write_ppm(path, capture)) {
-    const std::string message = "volmi-window: cannot write " + path + "\n";
+    const std::string message = "volmi-window: cannot write " + printable(path) + "\n";
     write_all(2, message.data(), message.size());
   }
 }
