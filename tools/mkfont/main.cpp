@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
 
   try {
     check_output_directory(dir);
+    mkfont::finish_interrupted_replacement(dir, {mkfont::k_k1_name, mkfont::k_k2_name});
     const mkfont::JisTable table;
     mkfont::GlyphSource source(font_path);
     const mkfont::KanjiFonts fonts = mkfont::draw_kanji_fonts(source, table);

@@ -7,15 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,10 +41,14 @@ std::string read_all(int fd) {
   return s;
 }
 
+std::string program() {
+  const char* bin = std::getenv("VOLMI_BIN");
+  return std::string(bin ? bin : "build") + "/tools/mkfont/volmi-mkfont";
+}
+
 // Runs volmi-mkfont with `args`; `in_child` runs in the child just before the program starts.
 Result run(const std::vector<std::string>& args, const std::function<void()>& in_child = {}) {
-  const char* bin = std::getenv("VOLMI_BIN");
-  const std::string exe = std::string(bin ? bin : "build") + "/tools/mkfont/volmi-mkfont";
+  const std::string exe = program();
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
@@ -263,6 +273,69 @@ TEST(VolmiMkfont, RefusesADirectoryItCannotWrite) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "volmi-mkfont: cannot write to " + out + ": " + std::strerror(EACCES) + "\n");
   EXPECT_TRUE(fs::is_empty(out));
+}
+
+// Starts volmi-mkfont with `args` and its output thrown away.
+pid_t start(const std::vector<std::string>& args) {
+  const std::string exe = program();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// A user's Ctrl-C, a closed terminal, a shutdown or a kill at any moment of a run: afterwards the
+// directory holds the old pair or the new one and nothing else, after SIGKILL once the next run
+// (here one that fails for want of a font) has put it in order.
+TEST(VolmiMkfont, SignalsAtRandomMomentsLeaveOnePairWhole) {
+  const std::string j90 = "/usr/share/fonts/X11/misc/j90-16.pcf.gz";
+  const std::string font = fs::exists(j90) ? j90 : k_jis_fixture;
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directory(out);
+  const auto whole_run = [&] {
+    const auto begin = std::chrono::steady_clock::now();
+    waitpid(start({font, out}), nullptr, 0);
+    return std::chrono::steady_clock::now() - begin;
+  }();
+  std::mt19937 random(20250108);
+  std::uniform_int_distribution<long> moment(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
+  constexpr int k_runs = 20;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    int finished = 0, old_pair = 0, new_pair = 0;
+    for (int i = 0; i < k_runs; ++i) {
+      write_text(out + "/k1font16.fnt", "old k1");
+      write_text(out + "/k2font16.fnt", "old k2");
+      const pid_t pid = start({font, out});
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      kill(pid, sig);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      finished += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      if (sig == SIGKILL) run({dir / "missing.bdf", out});
+      const std::string label = std::string(strsignal(sig)) + ", run " + std::to_string(i);
+      ASSERT_EQ(names_in(out), (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"})) << label;
+      const bool old_k1 = read_text(out + "/k1font16.fnt") == "old k1";
+      const bool old_k2 = read_text(out + "/k2font16.fnt") == "old k2";
+      EXPECT_EQ(old_k1, old_k2) << label;
+      old_pair += old_k1 && old_k2;
+      new_pair += !old_k1 && !old_k2;
+    }
+    std::printf(
+        "%s at random moments of a %.1f ms run: %d runs, %d finished first; %d left the "
+        "old pair, %d the new\n",
+        strsignal(sig), std::chrono::duration<double, std::milli>(whole_run).count(), k_runs,
+        finished, old_pair, new_pair);
+  }
 }
 
 TEST(VolmiMkfont, AFailedWriteLeavesTheOldFilesAndNoTemporaryFile) {
