@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/window/window_runner.h"
 #include "pc/screen.h"
 #include "testing/shot_runner.h"
+#include "testing/window_runner.h"
 
 namespace {
 
