@@ -301,11 +301,18 @@ TEST(VolmiMkfont, SignalsAtRandomMomentsLeaveOnePairWhole) {
   TempDir dir;
   const std::string out = dir / "out";
   fs::create_directory(out);
-  const auto whole_run = [&] {
+  const auto start_from_the_old_pair = [&] {
+    write_text(out + "/k1font16.fnt", "old k1");
+    write_text(out + "/k2font16.fnt", "old k2");
+    return start({font, out});
+  };
+  // The longest of three whole runs: the signals come at moments spread over it.
+  std::chrono::steady_clock::duration whole_run{};
+  for (int i = 0; i < 3; ++i) {
     const auto begin = std::chrono::steady_clock::now();
-    waitpid(start({font, out}), nullptr, 0);
-    return std::chrono::steady_clock::now() - begin;
-  }();
+    waitpid(start_from_the_old_pair(), nullptr, 0);
+    whole_run = std::max(whole_run, std::chrono::steady_clock::now() - begin);
+  }
   std::mt19937 random(20250108);
   std::uniform_int_distribution<long> moment(
       0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
@@ -313,9 +320,7 @@ TEST(VolmiMkfont, SignalsAtRandomMomentsLeaveOnePairWhole) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     int finished = 0, old_pair = 0, new_pair = 0;
     for (int i = 0; i < k_runs; ++i) {
-      write_text(out + "/k1font16.fnt", "old k1");
-      write_text(out + "/k2font16.fnt", "old k2");
-      const pid_t pid = start({font, out});
+      const pid_t pid = start_from_the_old_pair();
       std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
       kill(pid, sig);
       int status = 0;
