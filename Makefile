@@ -3,9 +3,10 @@ BUILD ?= build
 SAN_BUILD ?= build-san
 RELEASE_BUILD ?= build-release
 CLANG_BUILD ?= build-clang
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-sanitize build-release test-clang demo bench format clean
+.PHONY: all deps configure build test test-sanitize build-release test-clang fuzz demo bench format clean
 
 all: build
 
@@ -43,6 +44,10 @@ test-clang: deps $(CLANG_BUILD)/build.ninja
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets, FUZZ_SECONDS (default 30) seconds each; see scripts/fuzz.sh.
+fuzz: deps
+	@FUZZ_BUILD=$(FUZZ_BUILD) JOBS=$(JOBS) scripts/fuzz.sh
+
 demo: build
 	@scripts/demo.sh $(BUILD)
 
@@ -53,4 +58,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)

@@ -67,6 +67,35 @@ TEST_F(Startup, CommandLineErrors) {
   }
 }
 
+// Command lines that run to the end of the text, in the mode they ask for.
+TEST_F(Startup, AcceptedCommandLines) {
+  dir.write("t.txt", "text");
+  dir.write("k1font16.fnt", k_full_k1);
+  struct Case {
+    std::vector<std::string> args;
+    int height;  // of the page shown
+  };
+  const Case cases[] = {
+      {{"t.txt"}, 200},
+      {{"t.txt", "/e", "/i", "/m0"}, 350},  // the file and three options, the most there may be
+      // Characters after the ones that decide are ignored.
+      {{"t.txt", "/ega", "/m0x", "/iabc"}, 350},
+      {{"t.txt", "/Tv", "/M1;", "/I/"}, 400},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const auto& a : c.args) label += "[" + a + "]";
+    std::filesystem::remove_all(out());
+    const ShotResult r = run(c.args, {"--keys", "x"});
+    EXPECT_EQ(r.status, 1) << label;
+    EXPECT_EQ(r.err, "") << label;
+    EXPECT_TRUE(r.out.ends_with(" Please hit any key ! ")) << label;
+    const auto page = read_page(out() / "001.png");
+    ASSERT_TRUE(page) << label;
+    EXPECT_EQ(page->height, c.height) << label;
+  }
+}
+
 TEST_F(Startup, FontDirectoryOption) {
   dir.write("t.txt", "text");
   dir.write("fonts/k1font16.fnt", k_full_k1);

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "control/entry.h"
 #include "fonts/narrow_font.h"
 #include "pc/cp437_font.h"
+#include "testing/recording_host.h"
 #include "testing/shot_runner.h"
 
 namespace {
@@ -206,6 +208,62 @@ TEST_F(PageLoop, WrapOnTheLastLinePromptsAndContinuesAtTheTop) {
   EXPECT_EQ(status_row(r.pages[0]), k_prompt_row);
   EXPECT_TRUE(shows_narrow(r.pages[0], 11, 79, glyph_of('a')));
   EXPECT_TRUE(shows_narrow(r.pages[1], 0, 0, glyph_of('Z')));
+}
+
+// Where a page begins after a full one: lines left blank by line feeds stay blank.
+TEST_F(PageLoop, TheNextPageBeginsAfterThePrompt) {
+  struct Case {
+    const char* label;
+    std::string text;
+    int line;  // of the Z on the second page
+  };
+  const Case cases[] = {
+      {"a wrap on the last line", std::string(12 * 80, 'a') + "Z", 0},
+      {"a line feed that completes the page", std::string(12, '\n') + "Z", 0},
+      {"a line feed right after it", std::string(13, '\n') + "Z", 1},
+      {"two line feeds after it", std::string(14, '\n') + "Z", 2},
+  };
+  for (const Case& c : cases) {
+    Viewing r = run(c.text, {"--keys", "space,x"});
+    ASSERT_EQ(r.pages.size(), 2u) << c.label;
+    EXPECT_EQ(status_row(r.pages[0]), k_prompt_row) << c.label;
+    EXPECT_TRUE(shows_narrow(r.pages[1], c.line, 0, glyph_of('Z'))) << c.label;
+    EXPECT_EQ(lit_pixels(r.pages[1], 0, 0, 640, 16 * c.line), 0) << c.label;
+    EXPECT_EQ(lit_pixels(r.pages[1], 8, 16 * c.line, 632, 16), 0) << c.label;
+  }
+}
+
+// The keyboard is polled at every line feed and at a wrap that stays on the page, nowhere else:
+// not at a tab, a character that fits, a page change or the end of the text.
+TEST_F(PageLoop, WhereTheKeyboardIsPolled) {
+  const std::string kanji = "\x88\x9F";  // two columns wide
+  struct Case {
+    const char* label;
+    std::string text;
+    int polls;
+  };
+  const Case cases[] = {
+      {"tabs and characters that fit", "a\tb\t\t\tc" + kanji, 0},
+      {"line feeds", "a\n\nb\n", 3},
+      {"tabs past the edge, then a character", std::string(11, '\t') + "a", 1},
+      {"a wrap on the page", std::string(81, 'a'), 1},
+      {"a double-byte character that wraps", std::string(79, 'a') + kanji, 1},
+      {"a page change after line feeds", std::string(12, '\n') + "Z", 12},
+      {"a page change at a wrap", std::string(12 * 80 + 1, 'a'), 11},
+      {"a page change at a double-byte character",
+       std::string(11, '\n') + std::string(79, 'a') + kanji, 11},
+  };
+  const std::string file = (dir.path() / "t.txt").string();
+  const std::string fonts = "/f=" + dir.path().string() + "/";
+  for (const Case& c : cases) {
+    dir.write("t.txt", c.text);
+    recording_host::Record& rec = recording_host::start();
+    rec.keys = {0x3920, 0x3920, 0x3920};
+    std::vector<std::string> args{"volmi", file, fonts};
+    std::vector<char*> argv{args[0].data(), args[1].data(), args[2].data(), nullptr};
+    EXPECT_THROW(run_viewer(3, argv.data()), recording_host::ProcessExit) << c.label;
+    EXPECT_EQ(rec.polls, c.polls) << c.label;
+  }
 }
 
 TEST_F(PageLoop, QDuringOutputOnlyWithItsExactKeystrokes) {

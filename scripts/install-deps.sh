@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build g++ clang make pkg-config
+  # build; libclang-rt-14-dev has clang's sanitizer and libFuzzer runtimes (make fuzz)
+  cmake ninja-build g++ clang libclang-rt-14-dev make pkg-config
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev
   libfontconfig-dev libx11-dev

@@ -21,12 +21,25 @@ namespace host {
 
 using recording_host::record;
 
+namespace {
+
+void type(pc::BiosKey key) {
+  if (key == recording_host::k_ctrl_break) {
+    pc::press_ctrl_break();
+  } else {
+    pc::type_key(key);
+  }
+}
+
+}  // namespace
+
 void before_mode_change(const pc::Screen&, std::uint8_t) {}
 void after_mode_change(const pc::Screen& screen) {
   record().mode_changes.push_back(screen.mode);
 }
 void keyboard_polled(const pc::Screen&) {
-  ++record().polls;
+  const auto [first, last] = record().keys_at_polls.equal_range(++record().polls);
+  for (auto it = first; it != last; ++it) type(it->second);
 }
 void wait_begins(const pc::Screen&) {
   ++record().waits;
@@ -34,7 +47,7 @@ void wait_begins(const pc::Screen&) {
 
 void wait_for_key(const pc::Screen&) {
   if (record().keys.empty()) throw recording_host::NoKeyLeft{};
-  pc::type_key(record().keys.front());
+  type(record().keys.front());
   record().keys.pop_front();
 }
 

@@ -13,10 +13,10 @@
 
 namespace testing_support {
 
-// A directory that lives as long as the object.
+// A directory that lives as long as the object, inside `parent`.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -26,6 +26,10 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Where files rewritten many times a second are best kept: /dev/shm, in memory, where the
+// system has it (on a disk each rewrite costs a flush), else the temporary directory.
+std::filesystem::path memory_directory();
 
 struct ShotResult {
   int status = -1;

@@ -13,6 +13,7 @@
 #include "control/entry.h"
 #include "hosts/host_start.h"
 #include "hosts/line_end.h"
+#include "hosts/printable.h"
 #include "hosts/shot/png_writer.h"
 #include "hosts/shot/shot_options.h"
 #include "hosts/write_all.h"
@@ -37,7 +38,8 @@ void save(const pc::Screen& screen, const std::string& name) {
   std::string error;
   const std::string path = *run.options.out_dir + "/" + name;
   if (!write_screen_png(path, screen, error)) {
-    const std::string message = "volmi-shot: cannot write " + path + ": " + error + "\n";
+    const std::string message =
+        "volmi-shot: cannot write " + printable(path) + ": " + printable(error) + "\n";
     write_all(2, message.data(), message.size());
   }
 }
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto options = parse_shot_options(argc, argv, error);
   if (!options) {
-    std::fprintf(stderr, "volmi-shot: %s (see volmi-shot --help)\n", error.c_str());
+    std::fprintf(stderr, "volmi-shot: %s (see volmi-shot --help)\n", printable(error).c_str());
     return k_status_bad_option;
   }
   if (options->help) {
@@ -128,8 +130,8 @@ int main(int argc, char** argv) {
     return k_status_bad_option;
   }
   if (options->out_dir && !make_directory(*options->out_dir, error)) {
-    std::fprintf(stderr, "volmi-shot: cannot make %s: %s\n", options->out_dir->c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "volmi-shot: cannot make %s: %s\n", printable(*options->out_dir).c_str(),
+                 printable(error).c_str());
     return k_status_bad_option;
   }
   run.options = std::move(*options);

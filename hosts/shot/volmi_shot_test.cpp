@@ -28,6 +28,33 @@ TEST(VolmiShot, MalformedOptionsEndWithStatus2AndAMessage) {
   }
 }
 
+TEST(VolmiShot, MessagesShowTheControlBytesOfOutsideTextEscaped) {
+  TempDir dir;
+  dir.write("t.txt", "");
+  dir.write("k1font16.fnt", indexed_font_file(462));
+  dir.write("plain", "");
+  std::filesystem::create_directories(dir.path() / "o\x1b[1m" / "001.png");
+  const std::string root = dir.path().string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--keys", "\x1b[31m"}, 2, "malformed key list: \\x1b[31m (see volmi-shot --help)"},
+      {{"--\x1b]0;x\a"}, 2, "unknown option --\\x1b]0;x\\x07 (see volmi-shot --help)"},
+      {{"--out", root + "/plain/\x9b"}, 2, "cannot make " + root + "/plain/\\x9b: Not a directory"},
+      {{"--out", root + "/o\x1b[1m", "--keys", "x"},
+       1,
+       "cannot write " + root + "/o\\x1b[1m/001.png: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    const ShotResult r = run_shot(c.args, {"t.txt"}, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_EQ(r.err, "volmi-shot: " + c.err + "\n");
+  }
+}
+
 TEST(VolmiShot, HelpDescribesTheInterface) {
   TempDir dir;
   const ShotResult r = run_shot({"--help"}, {}, dir.path());

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "hosts/printable.h"
 #include "hosts/terminal/kitty_encoder.h"
 #include "hosts/terminal/sixel_encoder.h"
 #include "hosts/terminal/terminal_guard.h"
@@ -50,7 +51,7 @@ void TerminalSession::probe_once() {
                  "probe %.2f ms: answered %d, kitty %d, sixel %d, version '%s', cell %dx%d, "
                  "text %dx%d, sixel limit %dx%d; protocol %s%s\n",
                  static_cast<double>(probe_.elapsed.count()) / 1000.0, r.answered, r.kitty_graphics,
-                 r.sixel, r.version.c_str(), r.cell_width, r.cell_height, r.text_width,
+                 r.sixel, printable(r.version).c_str(), r.cell_width, r.cell_height, r.text_width,
                  r.text_height, r.sixel_max_width, r.sixel_max_height,
                  protocol_name(protocol_).data(), display_mode_ ? " (display mode)" : "");
     std::fflush(trace_);

@@ -5,6 +5,7 @@
 
 #include "control/entry.h"
 #include "hosts/host_start.h"
+#include "hosts/printable.h"
 #include "hosts/window/window_host.h"
 #include "pc/machine.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     std::string error;
     auto script = window::parse_script(keys, error);
     if (!script) {
-      std::fprintf(stderr, "volmi-window: VOLMI_WINDOW_KEYS: %s\n", error.c_str());
+      std::fprintf(stderr, "volmi-window: VOLMI_WINDOW_KEYS: %s\n", printable(error).c_str());
       return 2;
     }
     settings.script = std::move(*script);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/window/window_runner.h"
 #include "pc/screen.h"
 #include "testing/shot_runner.h"
+#include "testing/window_runner.h"
 
 namespace {
 
@@ -298,6 +298,26 @@ TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
     EXPECT_EQ(w.err, s.err + hint) << what;
   }
   EXPECT_EQ(run({"missing.txt"}, "no-such-driver", "").err, "FILE NOT FOUND");
+}
+
+TEST_F(VolmiWindow, MessagesShowTheControlBytesOfOutsideTextEscaped) {
+  const WindowRun keys = run({"t.txt"}, "dummy", "x \x1b[31m");
+  EXPECT_EQ(keys.status, 2);
+  EXPECT_EQ(keys.err, "volmi-window: VOLMI_WINDOW_KEYS: malformed step '\\x1b[31m'\n");
+
+  // Frames dumped into a directory that is not there.
+  RunOptions options;
+  options.cwd = dir_.path();
+  const std::string missing = (dir_.path() / "\x1b[1m").string();
+  options.env = {
+      {"SDL_VIDEODRIVER", "dummy"}, {"VOLMI_WINDOW_KEYS", "q"}, {"VOLMI_WINDOW_DUMP", missing}};
+  const WindowRun dump = window_testing::run_window({"t.txt"}, options);
+  if (dump.err.starts_with(k_no_window)) GTEST_SKIP() << dump.err;
+  EXPECT_EQ(dump.status, 1);
+  EXPECT_TRUE(
+      dump.err.starts_with("volmi-window: cannot write " + dir_.path().string() + "/\\x1b[1m/"))
+      << dump.err;
+  EXPECT_EQ(dump.err.find('\x1b'), std::string::npos);
 }
 
 TEST_F(VolmiWindow, WithoutADisplayOneMessageAndStatus1) {

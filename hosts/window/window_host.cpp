@@ -19,6 +19,7 @@
 #include "hosts/history_keys.h"
 #include "hosts/line_end.h"
 #include "hosts/page_history.h"
+#include "hosts/printable.h"
 #include "hosts/window/key_map.h"
 #include "hosts/window/signals.h"
 #include "hosts/window/window_session.h"
@@ -81,7 +82,7 @@ void need_window(const pc::Screen& screen) {
   std::string error;
   if (session.open(screen, g_host->settings.title, window_lost, error)) return;
   give_back();
-  const std::string message = "volmi-window: cannot open a window: " + error +
+  const std::string message = "volmi-window: cannot open a window: " + printable(error) +
                               "; volmi runs in a terminal, volmi-shot writes PNG pages\n";
   write_all(2, message.data(), message.size());
   pc::dos_exit(1);
@@ -105,7 +106,7 @@ void show(const pc::Screen& screen, const std::string& dump_name = "") {
   const std::string path = h.settings.dump_dir + "/" + dump_name;
   if (!write_ppm(path, capture) ||
       !append_line(h.settings.dump_dir + "/titles.txt", dump_name + " " + h.session.title())) {
-    const std::string message = "volmi-window: cannot write " + path + "\n";
+    const std::string message = "volmi-window: cannot write " + printable(path) + "\n";
     write_all(2, message.data(), message.size());
   }
 }

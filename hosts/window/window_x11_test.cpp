@@ -9,8 +9,8 @@
 #include <future>
 #include <thread>
 
-#include "hosts/window/window_runner.h"
 #include "testing/shot_runner.h"
+#include "testing/window_runner.h"
 #include "testing/x_server.h"
 
 namespace {

@@ -79,10 +79,26 @@ bool inked(const FT_Bitmap& bitmap, const unsigned char* row, unsigned x) {
   }
 }
 
-bool supported(unsigned char pixel_mode) {
-  return pixel_mode == FT_PIXEL_MODE_MONO || pixel_mode == FT_PIXEL_MODE_GRAY2 ||
-         pixel_mode == FT_PIXEL_MODE_GRAY4 || pixel_mode == FT_PIXEL_MODE_GRAY ||
-         pixel_mode == FT_PIXEL_MODE_BGRA;
+// Bits per pixel of the pixel modes render() reads; 0 for the others.
+unsigned bits_per_pixel(unsigned char pixel_mode) {
+  switch (pixel_mode) {
+    case FT_PIXEL_MODE_MONO:
+      return 1;
+    case FT_PIXEL_MODE_GRAY2:
+      return 2;
+    case FT_PIXEL_MODE_GRAY4:
+      return 4;
+    case FT_PIXEL_MODE_GRAY:
+      return 8;
+    case FT_PIXEL_MODE_BGRA:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
+std::string cell_name(JisCell cell) {
+  return "JIS X 0208 row " + std::to_string(cell.row) + " cell " + std::to_string(cell.cell);
 }
 
 }  // namespace
@@ -192,15 +208,31 @@ std::optional<WideGlyph> GlyphSource::render(JisCell cell, char32_t unicode) {
   const unsigned index = glyph_index(cell, unicode);
   if (index == 0) return std::nullopt;
   FT_Face face = face_.get();
-  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return std::nullopt;
+  // A glyph the font maps and FreeType cannot load or draw is damage in the font, not a
+  // character it lacks.
+  if (FT_Error e = FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) {
+    throw Error(path_ + ": cannot load the glyph of " + cell_name(cell) + ": " +
+                freetype_message(e));
+  }
   const FT_GlyphSlot slot = face->glyph;
-  if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
-    return std::nullopt;
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+    if (FT_Error e = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) {
+      throw Error(path_ + ": cannot draw the glyph of " + cell_name(cell) + ": " +
+                  freetype_message(e));
+    }
   }
   const FT_Bitmap& bitmap = slot->bitmap;
-  if (!supported(bitmap.pixel_mode)) {
+  const unsigned bits = bits_per_pixel(bitmap.pixel_mode);
+  if (bits == 0) {
     throw Error(path_ + ": glyphs of pixel mode " + std::to_string(bitmap.pixel_mode) +
                 " are not supported");
+  }
+  // A BDF glyph with a bounding box and no BITMAP lines comes with its size set and no pixels.
+  const bool has_pixels = bitmap.rows > 0 && bitmap.width > 0;
+  if (has_pixels &&
+      (bitmap.buffer == nullptr ||
+       static_cast<std::size_t>(std::abs(bitmap.pitch)) * 8 < std::size_t{bitmap.width} * bits)) {
+    throw Error(path_ + ": the glyph of " + cell_name(cell) + " has no bitmap");
   }
 
   // A bitmap font places its glyphs itself and is clipped to the cell; an outline glyph comes
@@ -216,6 +248,7 @@ std::optional<WideGlyph> GlyphSource::render(JisCell cell, char32_t unicode) {
   }
 
   WideGlyph glyph{};
+  if (!has_pixels) return glyph;  // a blank glyph, the ideographic space say
   for (unsigned r = 0; r < bitmap.rows; ++r) {
     const int y = top + static_cast<int>(r);
     if (y < 0 || y >= k_cell_pixels) continue;

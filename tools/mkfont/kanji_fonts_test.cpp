@@ -55,7 +55,7 @@ std::string first_difference(const KanjiFonts& actual, const KanjiFonts& expecte
 }
 
 struct FixtureCase {
-  const char* font;
+  std::vector<const char*> files;  // the BDF font and the same font as PCF
   Encoding encoding;
   std::vector<std::pair<std::uint32_t, JisCell>> placed;  // the font's char code, its cell
   int found;
@@ -63,12 +63,12 @@ struct FixtureCase {
 
 const FixtureCase k_fixtures[] = {
     // Also has ink at row 1 cell 1, which must stay blank, and a glyph in unassigned row 13.
-    {"tools/mkfont/testdata/jis_sample.bdf",
+    {{"tools/mkfont/testdata/jis_sample.bdf", "tools/mkfont/testdata/jis_sample.pcf"},
      Encoding::jis,
      {{0x2422, {4, 2}}, {0x3021, {16, 1}}, {0x5021, {48, 1}}, {0x7426, {84, 6}}},
      5},
     // Also has 'A', which is not in JIS X 0208; U+2014 stands in for U+2015 at row 1 cell 29.
-    {"tools/mkfont/testdata/unicode_sample.bdf",
+    {{"tools/mkfont/testdata/unicode_sample.bdf", "tools/mkfont/testdata/unicode_sample.pcf.gz"},
      Encoding::unicode,
      {{0x3042, {4, 2}}, {0x4E9C, {16, 1}}, {0x5F0C, {48, 1}}, {0x2014, {1, 29}}},
      4},
@@ -77,21 +77,23 @@ const FixtureCase k_fixtures[] = {
 TEST(KanjiFonts, BitmapFixturesLandInTheirCellsAndNowhereElse) {
   const JisTable table;
   for (const auto& fixture : k_fixtures) {
-    SCOPED_TRACE(fixture.font);
-    GlyphSource source(fixture.font);
-    EXPECT_EQ(source.encoding(), fixture.encoding);
-    EXPECT_FALSE(source.outline());
-    const KanjiFonts fonts = draw_kanji_fonts(source, table);
-    EXPECT_EQ(fonts.found, fixture.found);
-
-    const reference::CellGlyphs glyphs = reference::read_bdf(fixture.font);
+    // The glyphs to expect, read from the BDF file.
+    const reference::CellGlyphs glyphs = reference::read_bdf(fixture.files.front());
     KanjiFonts expected;
     for (const auto& [code, cell] : fixture.placed) {
       const WideGlyph& g = glyphs.at(code);
       ASSERT_NE(g, WideGlyph{}) << "fixture glyph " << code << " is blank";
       put(expected, cell, g);
     }
-    EXPECT_EQ(first_difference(fonts, expected), "");
+    for (const char* file : fixture.files) {
+      SCOPED_TRACE(file);
+      GlyphSource source(file);
+      EXPECT_EQ(source.encoding(), fixture.encoding);
+      EXPECT_FALSE(source.outline());
+      const KanjiFonts fonts = draw_kanji_fonts(source, table);
+      EXPECT_EQ(fonts.found, fixture.found);
+      EXPECT_EQ(first_difference(fonts, expected), "");
+    }
   }
 }
 

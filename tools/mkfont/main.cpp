@@ -73,7 +73,7 @@ files fail, 2 for wrong arguments.
 constexpr int k_usage_status = 2;
 
 int usage_error(const std::string& message) {
-  std::cerr << "volmi-mkfont: " << message << "; try 'volmi-mkfont --help'\n";
+  std::cerr << "volmi-mkfont: " << printable(message) << "; try 'volmi-mkfont --help'\n";
   return k_usage_status;
 }
 
@@ -151,6 +151,12 @@ int main(int argc, char** argv) {
   try {
     const std::string dir =
         operands.size() == 2 ? operands[1] : default_output_directory().string();
+    // An earlier run cut short between its renames is finished or undone first, even when this
+    // run goes on to fail.
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) {
+      mkfont::finish_interrupted_replacement(dir, {mkfont::k_k1_name, mkfont::k_k2_name});
+    }
     const std::string font_path = operands.empty() ? installed_font() : operands[0];
     const mkfont::JisTable table;
     mkfont::GlyphSource source(font_path);
@@ -164,11 +170,13 @@ int main(int argc, char** argv) {
 
     auto shown = [&](const char* name) { return (std::filesystem::path(dir) / name).string(); };
     std::cout << "volmi-mkfont: " << fonts.found << " of " << mkfont::k_assigned_characters
-              << " JIS X 0208 characters found in " << font_path << "; wrote "
-              << shown(mkfont::k_k1_name) << " and " << shown(mkfont::k_k2_name) << '\n';
+              << " JIS X 0208 characters found in " << printable(font_path) << "; wrote "
+              << printable(shown(mkfont::k_k1_name)) << " and "
+              << printable(shown(mkfont::k_k2_name)) << '\n';
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << "volmi-mkfont: " << e.what() << '\n';
+    // Messages quote paths and the font's own names: nothing in them may act on a terminal.
+    std::cerr << "volmi-mkfont: " << printable(e.what()) << '\n';
     return 1;
   }
 }

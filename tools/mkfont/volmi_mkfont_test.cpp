@@ -7,15 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,11 +41,15 @@ std::string read_all(int fd) {
   return s;
 }
 
+std::string program() {
+  const char* bin = std::getenv("VOLMI_BIN");
+  // Absolute: some runs start in another directory.
+  return fs::absolute(std::string(bin ? bin : "build") + "/tools/mkfont/volmi-mkfont").string();
+}
+
 // Runs volmi-mkfont with `args`; `in_child` runs in the child just before the program starts.
 Result run(const std::vector<std::string>& args, const std::function<void()>& in_child = {}) {
-  const char* bin = std::getenv("VOLMI_BIN");
-  const std::string exe =
-      fs::absolute(std::string(bin ? bin : "build") + "/tools/mkfont/volmi-mkfont").string();
+  const std::string exe = program();
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
@@ -98,14 +108,16 @@ std::string read_text(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A one-character BDF font of the given pixel size and charset.
-std::string tiny_bdf(int pixels, const std::string& registry, const std::string& encoding) {
+// A one-character BDF font of the given pixel size and charset; `glyph` is what follows its
+// DWIDTH line.
+std::string tiny_bdf(int pixels, const std::string& registry, const std::string& encoding,
+                     const std::string& glyph = "BBX 1 1 0 0\nBITMAP\n80\n") {
   const std::string p = std::to_string(pixels);
   return "STARTFONT 2.1\nFONT tiny\nSIZE " + p + " 75 75\nFONTBOUNDINGBOX " + p + " " + p +
          " 0 0\nSTARTPROPERTIES 5\nPIXEL_SIZE " + p + "\nFONT_ASCENT " + p +
          "\nFONT_DESCENT 0\nCHARSET_REGISTRY \"" + registry + "\"\nCHARSET_ENCODING \"" + encoding +
          "\"\nENDPROPERTIES\nCHARS 1\nSTARTCHAR c\nENCODING 12321\nSWIDTH 1000 0\n" + "DWIDTH " +
-         p + " 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\nENDFONT\n";
+         p + " 0\n" + glyph + "ENDCHAR\nENDFONT\n";
 }
 
 const std::string k_jis_fixture = fs::absolute("tools/mkfont/testdata/jis_sample.bdf").string();
@@ -331,6 +343,19 @@ TEST(VolmiMkfont, WithoutABitmapFontTakesAJapaneseOutlineFont) {
   expect_takes_installed_font(ipa + "/ipag.ttf", "IPAGothic", ipa);
 }
 
+TEST(VolmiMkfont, ShowsTheControlBytesOfADirectoryEscaped) {
+  TempDir dir;
+  const std::string out = dir /
+                          "x\x1b[31m\x9b"
+                          "2J",
+                    shown = dir / "x\\x1b[31m\\x9b2J";
+  fs::create_directory(out);
+  const Result r = run({k_jis_fixture, out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "volmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + k_jis_fixture +
+                       "; wrote " + shown + "/k1font16.fnt and " + shown + "/k2font16.fnt\n");
+}
+
 TEST(VolmiMkfont, HelpExplainsUsageFormatsFilesAndWhereToGetAFont) {
   const Result r = run({"--help"});
   EXPECT_EQ(r.status, 0);
@@ -354,10 +379,16 @@ TEST(VolmiMkfont, FailsWithOneMessageAndNoFiles) {
   TempDir dir;
   const std::string font = dir / "font.bdf", text = dir / "text.txt";
   const std::string twelve = dir / "twelve.bdf", latin = dir / "latin.bdf";
+  const std::string no_bitmap = dir / "no-bitmap.bdf", hostile = dir / "hostile.bdf";
+  // What a terminal would obey: a title change and a colour.
+  const std::string attack = "x\x1b]0;PWNED\a\x1b[31mRED",
+                    shown = "x\\x1b]0;PWNED\\x07\\x1b[31mRED";
   fs::copy_file(k_jis_fixture, font);
   write_text(text, "not a font\n");
   write_text(twelve, tiny_bdf(12, "JISX0208.1983", "0"));
   write_text(latin, tiny_bdf(16, "ISO8859", "1"));
+  write_text(no_bitmap, tiny_bdf(16, "JISX0208.1983", "0", "BBX 8 8 0 0\n"));
+  write_text(hostile, tiny_bdf(16, attack, "1"));
   const std::string out = dir / "out";
   fs::create_directory(out);
   const std::string again = "; try 'volmi-mkfont --help'";
@@ -382,6 +413,17 @@ TEST(VolmiMkfont, FailsWithOneMessageAndNoFiles) {
       {{latin, out},
        1,
        latin + ": encoding ISO8859-1 is neither JIS X 0208 (JISX0208) nor Unicode (ISO10646)"},
+      {{no_bitmap, out}, 1, no_bitmap + ": the glyph of JIS X 0208 row 16 cell 1 has no bitmap"},
+      // Outside text in a message shows its control bytes escaped.
+      {{attack, out}, 1, "cannot open " + shown + ": No such file or directory"},
+      {{font, text + "/" + attack},
+       1,
+       "cannot create " + text + "/" + shown + ": " + std::strerror(ENOTDIR)},
+      {{"--" + attack, font}, 2, "unknown option '--" + shown + "'" + again},
+      {{hostile, out},
+       1,
+       hostile + ": encoding " + shown +
+           "-1 is neither JIS X 0208 (JISX0208) nor Unicode (ISO10646)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -413,6 +455,74 @@ TEST(VolmiMkfont, RefusesADirectoryItCannotWrite) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "volmi-mkfont: cannot write to " + out + ": " + std::strerror(EACCES) + "\n");
   EXPECT_TRUE(fs::is_empty(out));
+}
+
+// Starts volmi-mkfont with `args` and its output thrown away.
+pid_t start(const std::vector<std::string>& args) {
+  const std::string exe = program();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// A user's Ctrl-C, a closed terminal, a shutdown or a kill at any moment of a run: afterwards the
+// directory holds the old pair or the new one and nothing else, after SIGKILL once the next run
+// (here one that fails for want of a font) has put it in order.
+TEST(VolmiMkfont, SignalsAtRandomMomentsLeaveOnePairWhole) {
+  const std::string j90 = "/usr/share/fonts/X11/misc/j90-16.pcf.gz";
+  const std::string font = fs::exists(j90) ? j90 : k_jis_fixture;
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directory(out);
+  const auto start_from_the_old_pair = [&] {
+    write_text(out + "/k1font16.fnt", "old k1");
+    write_text(out + "/k2font16.fnt", "old k2");
+    return start({font, out});
+  };
+  // The longest of three whole runs: the signals come at moments spread over it.
+  std::chrono::steady_clock::duration whole_run{};
+  for (int i = 0; i < 3; ++i) {
+    const auto begin = std::chrono::steady_clock::now();
+    waitpid(start_from_the_old_pair(), nullptr, 0);
+    whole_run = std::max(whole_run, std::chrono::steady_clock::now() - begin);
+  }
+  std::mt19937 random(20250108);
+  std::uniform_int_distribution<long> moment(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
+  constexpr int k_runs = 20;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    int finished = 0, old_pair = 0, new_pair = 0;
+    for (int i = 0; i < k_runs; ++i) {
+      const pid_t pid = start_from_the_old_pair();
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      kill(pid, sig);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      finished += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      if (sig == SIGKILL) run({dir / "missing.bdf", out});
+      const std::string label = std::string(strsignal(sig)) + ", run " + std::to_string(i);
+      ASSERT_EQ(names_in(out), (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"})) << label;
+      const bool old_k1 = read_text(out + "/k1font16.fnt") == "old k1";
+      const bool old_k2 = read_text(out + "/k2font16.fnt") == "old k2";
+      EXPECT_EQ(old_k1, old_k2) << label;
+      old_pair += old_k1 && old_k2;
+      new_pair += !old_k1 && !old_k2;
+    }
+    std::printf(
+        "%s at random moments of a %.1f ms run: %d runs, %d finished first; %d left the "
+        "old pair, %d the new\n",
+        strsignal(sig), std::chrono::duration<double, std::milli>(whole_run).count(), k_runs,
+        finished, old_pair, new_pair);
+  }
 }
 
 TEST(VolmiMkfont, AFailedWriteLeavesTheOldFilesAndNoTemporaryFile) {

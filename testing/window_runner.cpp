@@ -1,4 +1,4 @@
-#include "hosts/window/window_runner.h"
+#include "testing/window_runner.h"
 
 #include <cstdlib>
 #include <fstream>
