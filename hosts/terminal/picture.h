@@ -34,4 +34,12 @@ Picture whole_picture(const std::uint8_t* pixels, int width, int height, int x_s
 // The colour numbers the picture's visible pixels use, ascending.
 std::vector<std::uint8_t> colours_used(const Picture& picture);
 
+// The top-left pixel's colour (a page's background) and the first other colour from the top
+// (its text), or the background twice when the picture has one colour. Pages with more colours
+// have these two among them.
+struct FirstColours {
+  std::uint8_t background, foreground;
+};
+FirstColours first_colours(const Picture& picture);
+
 }  // namespace terminal
