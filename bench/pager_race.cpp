@@ -13,9 +13,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -300,7 +300,6 @@ double median(std::vector<double> values) {
   return percentile(std::move(values), 0.5);
 }
 
-
 struct Figures {
   double first_page_ms = 0;
   std::vector<double> turn_ms;
@@ -388,8 +387,8 @@ void print_table(const std::vector<Program>& programs, const std::vector<Figures
   }
   const double lv_turn = lv ? median(lv->turn_ms) : 0, lv_first = lv ? lv->first_page_ms : 0;
   const double lv_held = lv ? lv->held_s : 0;
-  std::printf("%-20s %8s %6s %8s %8s %6s %9s %7s %8s %6s %8s\n", "", "first ms", "÷lv",
-              "turn ms", "p95 ms", "÷lv", "KB/turn", "frames", "held s", "÷lv", "peak KB");
+  std::printf("%-20s %8s %6s %8s %8s %6s %9s %7s %8s %6s %8s\n", "", "first ms", "÷lv", "turn ms",
+              "p95 ms", "÷lv", "KB/turn", "frames", "held s", "÷lv", "peak KB");
   for (std::size_t i = 0; i < programs.size(); ++i) {
     const Figures& f = figures[i];
     const double turn = median(f.turn_ms);
@@ -402,8 +401,8 @@ void print_table(const std::vector<Program>& programs, const std::vector<Figures
     std::printf("%-20s %8.2f %6.2f %8.2f %8.2f %6.2f %9.1f %7s %8.3f %6.1f %8ld\n",
                 programs[i].label.c_str(), f.first_page_ms,
                 lv_first > 0 ? f.first_page_ms / lv_first : 0, turn, percentile(f.turn_ms, 0.95),
-                lv_turn > 0 ? turn / lv_turn : 0, f.bytes_per_turn / 1024, frames.c_str(),
-                f.held_s, lv_held > 0 ? f.held_s / lv_held : 0, f.peak_kb);
+                lv_turn > 0 ? turn / lv_turn : 0, f.bytes_per_turn / 1024, frames.c_str(), f.held_s,
+                lv_held > 0 ? f.held_s / lv_held : 0, f.peak_kb);
   }
 }
 
@@ -455,9 +454,10 @@ int soak(const std::string& volmi, const std::string& text, const std::string& f
     }
     pty.type("q");
     const long peak = pty.finish();
-    std::printf("\n  turns done %d, incomplete frames %zu, extra frames %zu, turn median %.2f ms "
-                "p95 %.2f ms, peak resident %ld KB\n",
-                done, incomplete, extra, median(times), percentile(times, 0.95), peak);
+    std::printf(
+        "\n  turns done %d, incomplete frames %zu, extra frames %zu, turn median %.2f ms "
+        "p95 %.2f ms, peak resident %ld KB\n",
+        done, incomplete, extra, median(times), percentile(times, 0.95), peak);
     failures += done < turns || incomplete > 0 || extra > 0;
   }
   std::filesystem::remove(long_text);
@@ -487,11 +487,13 @@ int main(int argc, char** argv) {
   // The text pagers read a UTF-8 copy (less) or convert themselves (lv).
   const std::filesystem::path utf8 =
       std::filesystem::temp_directory_path() / ("volmi-race-" + std::to_string(::getpid()));
-  const std::string convert = "iconv -f SHIFT_JIS -t UTF-8 '" + text + "' > '" + utf8.string() + "'";
+  const std::string convert =
+      "iconv -f SHIFT_JIS -t UTF-8 '" + text + "' > '" + utf8.string() + "'";
   const bool have_utf8 = std::system(convert.c_str()) == 0;
   // The novel's last words (they occur once in it): the last page is on the screen once they are.
   const std::string marker =
-      "\xe3\x81\x82\xe3\x82\x8a\xe3\x81\x8c\xe3\x81\x9f\xe3\x81\x84\xe3\x81\x82\xe3\x82\x8a\xe3\x81\x8c\xe3\x81\x9f\xe3\x81\x84\xe3\x80\x82";
+      "\xe3\x81\x82\xe3\x82\x8a\xe3\x81\x8c\xe3\x81\x9f\xe3\x81\x84\xe3\x81\x82\xe3\x82\x8a\xe3\x81"
+      "\x8c\xe3\x81\x9f\xe3\x81\x84\xe3\x80\x82";
 
   std::vector<Program> programs;
   for (const Terminal* terminal : {&k_sixel, &k_kitty}) {
@@ -514,9 +516,8 @@ int main(int argc, char** argv) {
     programs.push_back({"less, UTF-8 copy", {"/usr/bin/less", utf8.string()}, &k_text, marker});
   }
   if (!only.empty()) {
-    std::erase_if(programs, [&](const Program& p) {
-      return p.label != only && p.label.rfind("lv", 0) != 0;
-    });
+    std::erase_if(programs,
+                  [&](const Program& p) { return p.label != only && p.label.rfind("lv", 0) != 0; });
   }
 
   std::vector<Figures> figures(programs.size());
@@ -529,9 +530,10 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) held.push_back(space_held(programs[i], f.peak_kb));
     f.held_s = median(held);
   }
-  std::printf("pty 100x40 cells, 1000x800 pixels; %d page turns (key to the page's last byte), "
-              "first page and Space held: medians of %d runs\n",
-              turns, runs);
+  std::printf(
+      "pty 100x40 cells, 1000x800 pixels; %d page turns (key to the page's last byte), "
+      "first page and Space held: medians of %d runs\n",
+      turns, runs);
   print_table(programs, figures);
   std::filesystem::remove(utf8);
 }

@@ -131,12 +131,21 @@ void TerminalSession::present(const pc::Screen& screen) {
   shown_height_ = picture.out_height;
   shown_x_scale_ = picture.x_scale;
   shown_y_scale_ = picture.y_scale;
-  last_frame_ = Clock::now();
+  pacing_.presented(Clock::now());
 }
 
-void TerminalSession::present_throttled(const pc::Screen& screen) {
-  if (Clock::now() - last_frame_ < k_frame_interval) return;
-  present(screen);
+void TerminalSession::present_while_drawing(const pc::Screen& screen) {
+  if (pacing_.while_drawing(Clock::now())) present(screen);
+}
+
+void TerminalSession::present_at_wait(const pc::Screen& screen, bool answered) {
+  if (pacing_.at_wait(Clock::now(), answered)) present(screen);
+  // With its key typed the wait passes at once, and the next page is being drawn.
+  if (answered) pacing_.drawing(Clock::now());
+}
+
+void TerminalSession::drawing_starts() {
+  pacing_.drawing(Clock::now());
 }
 
 void TerminalSession::write_frame(const std::string& bytes) {
@@ -174,11 +183,11 @@ void TerminalSession::flush_escape_if_due(std::vector<KeyEvent>& out) {
   if (decoder_.pending() && Clock::now() - last_byte_ >= k_escape_wait) decoder_.flush(out);
 }
 
-void TerminalSession::read_keys(std::vector<KeyEvent>& out) {
+void TerminalSession::read_keys(std::vector<KeyEvent>& out, bool now) {
   take_keyboard();
   out.insert(out.end(), early_keys_.begin(), early_keys_.end());
   early_keys_.clear();
-  if (Clock::now() - last_read_ >= k_read_interval) {
+  if (now || Clock::now() - last_read_ >= k_read_interval) {
     if (!read_available(out)) terminal_gone();
   }
   flush_escape_if_due(out);
@@ -192,7 +201,10 @@ void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEve
   for (;;) {
     if (!read_available(out)) terminal_gone();
     flush_escape_if_due(out);
-    if (out.size() > before) return;
+    if (out.size() > before) {
+      pacing_.drawing(Clock::now());
+      return;
+    }
     present(screen);
     int timeout = -1;
     if (decoder_.pending()) {
