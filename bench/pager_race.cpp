@@ -3,11 +3,14 @@
 // (xterm -ti vt340), a kitty terminal or a plain text terminal, and is timed from a key to the
 // last byte of the page it brings. Prints figures only.
 //
-//   volmi_pager_race VOLMI SJIS_TEXT FONT_DIR [--turns N] [--runs N] [--only LABEL]
+//   volmi_pager_race VOLMI SJIS_TEXT FONT_DIR [--turns N] [--runs N] [--only TEXT]
+//                    [--before OTHER_VOLMI]
 //   volmi_pager_race VOLMI SJIS_TEXT FONT_DIR --soak N
 //
 // The first form prints the side-by-side table (volmi in each protocol and screen mode,
-// `lv -Is -Ou8` on the text, `less` on a UTF-8 copy made with iconv). The second turns N pages
+// `lv -Is -Ou8` on the text, `less` on a UTF-8 copy made with iconv; --only keeps the rows whose
+// label has TEXT, and lv's; --before adds rows for another build of volmi, in the same run).
+// The second turns N pages
 // of the text (repeated as often as needed) in each protocol, checks that every turn sent one
 // complete frame and prints the resident memory every N/10 turns.
 #include <fcntl.h>
@@ -112,8 +115,16 @@ class Pty {
     const std::string path_entry = std::string("PATH=") + (path ? path : "/usr/bin:/bin");
     const char* home = std::getenv("HOME");
     const std::string home_entry = std::string("HOME=") + (home ? home : "/tmp");
-    const char* env[] = {path_entry.c_str(), home_entry.c_str(), "TERM=xterm-256color",
-                         "LANG=C.UTF-8",     "LESSHISTFILE=-",   nullptr};
+    // VOLMI_TRACE passes through: volmi's own account of each frame.
+    const char* trace = std::getenv("VOLMI_TRACE");
+    const std::string trace_entry = std::string("VOLMI_TRACE=") + (trace ? trace : "");
+    const char* env[] = {path_entry.c_str(),
+                         home_entry.c_str(),
+                         "TERM=xterm-256color",
+                         "LANG=C.UTF-8",
+                         "LESSHISTFILE=-",
+                         trace_entry.c_str(),
+                         nullptr};
     started_ = Clock::now();
     if (::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(),
                       const_cast<char* const*>(env)) != 0) {
@@ -470,18 +481,19 @@ int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: volmi_pager_race VOLMI SJIS_TEXT FONT_DIR [--turns N] [--runs N] "
-                 "[--only LABEL] | --soak N\n");
+                 "[--only TEXT] [--before OTHER_VOLMI] | --soak N\n");
     return 2;
   }
   const std::string volmi = argv[1], text = argv[2], fonts = argv[3];
   int turns = 150, runs = 3;
-  std::string only;
+  std::string only, before;
   for (int i = 4; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--soak") return soak(volmi, text, fonts, std::max(10, std::atoi(argv[i + 1])));
     if (option == "--turns") turns = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--only") only = argv[i + 1];
+    if (option == "--before") before = argv[i + 1];
   }
 
   // The text pagers read a UTF-8 copy (less) or convert themselves (lv).
@@ -498,13 +510,18 @@ int main(int argc, char** argv) {
   std::vector<Program> programs;
   for (const Terminal* terminal : {&k_sixel, &k_kitty}) {
     for (const char* mode : {"", "/e", "/t"}) {
-      Program p{std::string("volmi ") + terminal->name + (*mode ? " " : "") + mode,
-                {volmi, text},
-                terminal,
-                {}};
-      if (*mode) p.argv.push_back(mode);
-      p.argv.push_back("/f=" + fonts + "/");
-      programs.push_back(p);
+      for (const bool earlier : {false, true}) {
+        const std::string& binary = earlier ? before : volmi;
+        if (binary.empty()) continue;
+        Program p{std::string(earlier ? "before " : "volmi ") + terminal->name +
+                      (*mode ? " " : "") + mode,
+                  {binary, text},
+                  terminal,
+                  {}};
+        if (*mode) p.argv.push_back(mode);
+        p.argv.push_back("/f=" + fonts + "/");
+        programs.push_back(p);
+      }
     }
   }
   if (::access("/usr/bin/lv", X_OK) == 0) {
@@ -516,8 +533,9 @@ int main(int argc, char** argv) {
     programs.push_back({"less, UTF-8 copy", {"/usr/bin/less", utf8.string()}, &k_text, marker});
   }
   if (!only.empty()) {
-    std::erase_if(programs,
-                  [&](const Program& p) { return p.label != only && p.label.rfind("lv", 0) != 0; });
+    std::erase_if(programs, [&](const Program& p) {
+      return p.label.find(only) == std::string::npos && p.label.rfind("lv", 0) != 0;
+    });
   }
 
   std::vector<Figures> figures(programs.size());

@@ -7,11 +7,14 @@ packages=(
   # build
   cmake ninja-build g++ clang make pkg-config
   # libraries
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libdeflate-dev libfreetype-dev
+  libsdl2-dev
   # tests and demo: kanji fonts to build the font files from, an X server and terminals for the
   # terminal tests, a sixel decoder as an independent oracle
   xfonts-intl-japanese xfonts-shinonome xfonts-base libsixel-bin
-  xvfb xterm kitty xdotool imagemagick x11-utils libgl1-mesa-dri
+  xvfb xterm kitty mlterm xdotool imagemagick x11-utils libgl1-mesa-dri
+  # make bench: the text pagers volmi is measured against
+  lv less
   clang-format
 )
 

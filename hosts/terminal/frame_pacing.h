@@ -24,6 +24,8 @@ class FramePacing {
   // A wait for a key begins; `answered`: a key for it is already typed.
   bool at_wait(Clock::time_point now, bool answered) const { return !answered || frame_due(now); }
 
+  Clock::time_point drawing_since() const { return drawing_since_; }
+
   void presented(Clock::time_point now) {
     last_frame_ = now;
     shown_any_ = true;

@@ -104,25 +104,28 @@ void TerminalSession::present(const pc::Screen& screen) {
                      picture.out_height != shown_height_ || picture.x_scale != shown_x_scale_ ||
                      picture.y_scale != shown_y_scale_;
   const auto encode_start = Clock::now();
-  std::string frame;
+  std::string& frame = frame_;
+  frame.clear();
   // A smaller or moved image would leave parts of the last one; a redraw after a resize or a
   // resume starts from a clean screen too.
   if ((moved || redraw) && protocol_ == Protocol::sixel) frame += "\x1b[2J";
   frame += "\x1b[H";
   if (protocol_ == Protocol::kitty) {
-    frame += encode_kitty(picture);
+    append_kitty(picture, frame);
   } else {
-    frame += encode_sixel(picture);
+    append_sixel(picture, frame);
     frame += "\x1b[H";
   }
   const auto encoded = Clock::now();
   write_frame(frame);
   if (trace_ != nullptr) {
     using ms = std::chrono::duration<double, std::milli>;
-    std::fprintf(
-        trace_, "frame %dx%d scale %dx%d: %zu bytes, encoded in %.2f ms, written in %.2f ms\n",
-        picture.out_width, picture.out_height, picture.x_scale, picture.y_scale, frame.size(),
-        ms(encoded - encode_start).count(), ms(Clock::now() - encoded).count());
+    std::fprintf(trace_,
+                 "frame %dx%d scale %dx%d: %zu bytes, drawn in %.2f ms, encoded in %.2f ms, "
+                 "written in %.2f ms\n",
+                 picture.out_width, picture.out_height, picture.x_scale, picture.y_scale,
+                 frame.size(), ms(encode_start - pacing_.drawing_since()).count(),
+                 ms(encoded - encode_start).count(), ms(Clock::now() - encoded).count());
     std::fflush(trace_);
   }
   shown_ = true;
@@ -175,7 +178,10 @@ bool TerminalSession::read_available(std::vector<KeyEvent>& out) {
     // Bytes after a pause: a held ESC was the Esc key on its own.
     flush_escape_if_due(out);
     feed(bytes, static_cast<std::size_t>(n), out);
-    if (static_cast<std::size_t>(n) < sizeof bytes) return true;
+    // One read a call: more keys than that cannot fit in the keyboard buffer anyway, and a
+    // flood of input (a key held in a fast terminal) stays in the terminal's queue instead of
+    // piling up here.
+    return true;
   }
 }
 

@@ -91,6 +91,7 @@ class TerminalSession {
   std::uint64_t shown_generation_ = 0;
   int shown_width_ = 0, shown_height_ = 0, shown_x_scale_ = 0, shown_y_scale_ = 0;
   FramePacing pacing_{Clock::now()};
+  std::string frame_;  // the last frame's bytes; kept for its storage
   std::size_t last_frame_bytes_ = 0;
 };
 
