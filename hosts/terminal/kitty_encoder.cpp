@@ -1,14 +1,16 @@
 #include "hosts/terminal/kitty_encoder.h"
 
 #include <algorithm>
+#include <string>
 
 #include "hosts/terminal/base64.h"
 #include "hosts/terminal/png_encoder.h"
 
 namespace terminal {
 
-void append_kitty(const Picture& picture, std::string& frame) {
-  const std::vector<std::uint8_t> png = encode_png(picture);
+void append_kitty(const Picture& picture, std::string& frame, const CellPlacement* cells) {
+  const std::vector<std::uint8_t> png =
+      cells != nullptr ? encode_png(picture, cells->width, cells->height) : encode_png(picture);
   // Each chunk but the last carries k_kitty_chunk base64 digits: 3/4 as many PNG bytes.
   constexpr std::size_t k_bytes_per_chunk = k_kitty_chunk / 4 * 3;
   const std::size_t chunks =
@@ -20,7 +22,11 @@ void append_kitty(const Picture& picture, std::string& frame) {
     const bool last = i + 1 == chunks;
     frame += "\x1b_G";
     if (i == 0) {
-      frame += last ? "a=T,i=1,p=1,q=2,C=1,f=100" : "a=T,i=1,p=1,q=2,C=1,f=100,m=1";
+      frame += "a=T,i=1,p=1,q=2,C=1,f=100";
+      if (cells != nullptr) {
+        frame += ",c=" + std::to_string(cells->columns) + ",r=" + std::to_string(cells->rows);
+      }
+      if (!last) frame += ",m=1";
     } else {
       frame += last ? "m=0,q=2" : "m=1,q=2";
     }

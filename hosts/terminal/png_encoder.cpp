@@ -28,14 +28,16 @@ std::uint8_t gather_bits(std::uint64_t ones) {
 }
 
 // The row of source pixels that an output row shows, each repeated x_scale times and cut to
-// out_width, with `pad` after it up to a whole number of 8; `wide` holds it when the source
-// row itself will not do.
-const std::uint8_t* output_row(const Picture& picture, int out_y, std::uint8_t pad,
-                               std::vector<std::uint8_t>& wide) {
+// out_width, then `pad` up to `width` and on to a whole number of 8; `wide` holds it when the
+// source row itself will not do.
+const std::uint8_t* output_row(const Picture& picture, int out_y, int width_in_all,
+                               std::uint8_t pad, std::vector<std::uint8_t>& wide) {
   const std::uint8_t* row = picture.row(out_y);
-  if (picture.x_scale == 1 && picture.out_width % 8 == 0) return row;
+  if (picture.x_scale == 1 && width_in_all == picture.out_width && width_in_all % 8 == 0) {
+    return row;
+  }
   const std::size_t width = static_cast<std::size_t>(picture.out_width);
-  wide.resize((width + 7) / 8 * 8);
+  wide.resize((static_cast<std::size_t>(width_in_all) + 7) / 8 * 8);
   std::uint8_t* at = wide.data();
   std::uint8_t* const end = wide.data() + width;
   for (const std::uint8_t* p = row; at < end; ++p) {
@@ -50,21 +52,30 @@ const std::uint8_t* output_row(const Picture& picture, int out_y, std::uint8_t p
 
 // Two colours at most, one bit a pixel: index 1 where the pixel is `high`. False as soon as a
 // third colour turns up (the colours are checked in the same pass as the packing).
-bool pack_two_colours(const Picture& picture, std::uint8_t low, std::uint8_t high,
-                      std::vector<std::uint8_t>& rows, std::vector<std::uint8_t>& wide) {
-  const std::size_t stride = static_cast<std::size_t>(picture.out_width + 7) / 8 + 1;
+bool pack_two_colours(const Picture& picture, const PngPixels& size, std::uint8_t low,
+                      std::uint8_t high, std::uint8_t pad, std::vector<std::uint8_t>& rows,
+                      std::vector<std::uint8_t>& wide) {
+  const std::size_t stride = static_cast<std::size_t>(size.width + 7) / 8 + 1;
   const std::uint64_t low_bytes = low * k_ones, high_bytes = high * k_ones;
   const bool one_colour = low == high;
   std::uint64_t third = 0;
   int packed_source = -1;
-  for (int y = 0; y < picture.out_height; ++y) {
+  for (int y = 0; y < size.height; ++y) {
     std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * stride;
-    if (picture.source_row(y) == packed_source) {
+    // Rows below the picture are padding, like the last one's padding.
+    const int source = y < picture.out_height ? picture.source_row(y) : -2;
+    if (source == packed_source) {
       std::memcpy(out, out - stride, stride);
       continue;
     }
-    packed_source = picture.source_row(y);
-    const std::uint8_t* line = output_row(picture, y, low, wide);
+    packed_source = source;
+    const std::uint8_t* line;
+    if (source == -2) {
+      wide.assign((static_cast<std::size_t>(size.width) + 7) / 8 * 8, pad);
+      line = wide.data();
+    } else {
+      line = output_row(picture, y, size.width, pad, wide);
+    }
     out[0] = 0;  // filter type: none
     for (std::size_t i = 1; i < stride; ++i, line += 8) {
       std::uint64_t word;
@@ -80,25 +91,32 @@ bool pack_two_colours(const Picture& picture, std::uint8_t low, std::uint8_t hig
 }
 
 // Any colours: `depth` bits a pixel, the index of each colour number in `index_of`.
-void pack_indexed(const Picture& picture, int depth, const std::array<std::uint8_t, 256>& index_of,
-                  std::vector<std::uint8_t>& rows, std::vector<std::uint8_t>& wide) {
-  const int per_byte = 8 / depth;
-  const std::size_t stride =
-      static_cast<std::size_t>((picture.out_width + per_byte - 1) / per_byte) + 1;
+void pack_indexed(const Picture& picture, const PngPixels& size, std::uint8_t pad,
+                  const std::array<std::uint8_t, 256>& index_of, std::vector<std::uint8_t>& rows,
+                  std::vector<std::uint8_t>& wide) {
+  const int depth = size.depth, per_byte = 8 / depth;
+  const std::size_t stride = static_cast<std::size_t>((size.width + per_byte - 1) / per_byte) + 1;
   int packed_source = -1;
-  for (int y = 0; y < picture.out_height; ++y) {
+  for (int y = 0; y < size.height; ++y) {
     std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * stride;
-    if (picture.source_row(y) == packed_source) {
+    const int source = y < picture.out_height ? picture.source_row(y) : -2;
+    if (source == packed_source) {
       std::memcpy(out, out - stride, stride);
       continue;
     }
-    packed_source = picture.source_row(y);
-    const std::uint8_t* line = output_row(picture, y, picture.row(y)[0], wide);
+    packed_source = source;
+    const std::uint8_t* line;
+    if (source == -2) {
+      wide.assign(static_cast<std::size_t>(size.width), pad);
+      line = wide.data();
+    } else {
+      line = output_row(picture, y, size.width, pad, wide);
+    }
     out[0] = 0;
     std::size_t at = 1;
     unsigned byte = 0;
     int filled = 0;
-    for (int x = 0; x < picture.out_width; ++x) {
+    for (int x = 0; x < size.width; ++x) {
       byte = byte << depth | index_of[line[x]];
       if (++filled == per_byte) {
         out[at++] = static_cast<std::uint8_t>(byte);
@@ -147,14 +165,16 @@ libdeflate_compressor* compressor() {
 
 }  // namespace
 
-void pack_png_pixels(const Picture& picture, PngPixels& pixels) {
+void pack_png_pixels(const Picture& picture, PngPixels& pixels, int width, int height) {
   static thread_local std::vector<std::uint8_t> wide;
+  pixels.width = std::max(width, picture.out_width);
+  pixels.height = std::max(height, picture.out_height);
   const FirstColours first = first_colours(picture);
   const std::uint8_t low = std::min(first.background, first.foreground);
   const std::uint8_t high = std::max(first.background, first.foreground);
-  const std::size_t height = static_cast<std::size_t>(picture.out_height);
-  pixels.rows.resize(height * (static_cast<std::size_t>(picture.out_width + 7) / 8 + 1));
-  if (pack_two_colours(picture, low, high, pixels.rows, wide)) {
+  const std::size_t rows = static_cast<std::size_t>(pixels.height);
+  pixels.rows.resize(rows * (static_cast<std::size_t>(pixels.width + 7) / 8 + 1));
+  if (pack_two_colours(picture, pixels, low, high, first.background, pixels.rows, wide)) {
     pixels.depth = 1;
     pixels.colours.assign({low});
     if (high != low) pixels.colours.push_back(high);
@@ -168,16 +188,16 @@ void pack_png_pixels(const Picture& picture, PngPixels& pixels) {
   const std::size_t n = pixels.colours.size();
   pixels.depth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
   const int per_byte = 8 / pixels.depth;
-  pixels.rows.resize(height *
-                     (static_cast<std::size_t>((picture.out_width + per_byte - 1) / per_byte) + 1));
-  pack_indexed(picture, pixels.depth, index_of, pixels.rows, wide);
+  pixels.rows.resize(rows *
+                     (static_cast<std::size_t>((pixels.width + per_byte - 1) / per_byte) + 1));
+  pack_indexed(picture, pixels, first.background, index_of, pixels.rows, wide);
 }
 
 // Written here rather than with libpng, which compresses only through zlib: the chunks are a
 // few lines, and the compression is where the time goes.
-std::vector<std::uint8_t> encode_png(const Picture& picture) {
+std::vector<std::uint8_t> encode_png(const Picture& picture, int width, int height) {
   static thread_local PngPixels pixels;
-  pack_png_pixels(picture, pixels);
+  pack_png_pixels(picture, pixels, width, height);
 
   std::vector<std::uint8_t> out;
   libdeflate_compressor* const c = compressor();
@@ -188,8 +208,8 @@ std::vector<std::uint8_t> encode_png(const Picture& picture) {
 
   std::size_t chunk = out.size();
   open_chunk(out, "IHDR");
-  put_u32(out, static_cast<std::uint32_t>(picture.out_width));
-  put_u32(out, static_cast<std::uint32_t>(picture.out_height));
+  put_u32(out, static_cast<std::uint32_t>(pixels.width));
+  put_u32(out, static_cast<std::uint32_t>(pixels.height));
   // Bit depth, colour type 3 (palette), deflate, filters of method 0, no interlace.
   const std::uint8_t header[5] = {static_cast<std::uint8_t>(pixels.depth), 3, 0, 0, 0};
   out.insert(out.end(), header, header + 5);

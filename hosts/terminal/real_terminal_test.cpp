@@ -27,18 +27,21 @@ using testing_support::TempDir;
 
 struct Case {
   const char* name;
-  const char* terminal;             // "xterm" or "kitty"
+  const char* terminal;             // "xterm", "mlterm" or "kitty"
   const char* mode;                 // the viewer's mode option, "" for mode 6
-  int window_width, window_height;  // kitty's; xterm's is 100 × 30 cells of 10 × 20
+  int window_width, window_height;  // kitty's; xterm's and mlterm's are 100 × 30 cells
   int x_scale, y_scale;
+  bool terminal_enlarges = false;  // kitty scales the page itself (c=, r=)
 };
 
 const Case k_cases[] = {
     {"xterm_sixel_mode6", "xterm", "", 0, 0, 1, 2},
     {"xterm_sixel_400", "xterm", "/t", 0, 0, 1, 1},
-    {"kitty_mode6", "kitty", "", 1000, 600, 1, 2},
+    // mlterm's own background is white: the page's black must be painted over it.
+    {"mlterm_sixel_400", "mlterm", "/t", 0, 0, 1, 1},
+    {"kitty_mode6", "kitty", "", 1000, 600, 1, 2, true},
     {"kitty_350", "kitty", "/e", 1000, 600, 1, 1},
-    {"kitty_400_scaled", "kitty", "/t", 1400, 900, 2, 2},
+    {"kitty_400_scaled", "kitty", "/t", 1400, 900, 2, 2, true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -168,6 +171,9 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
       terminal_.start({"xterm", "-ti", "vt340", "-fn", "10x20", "-geometry", "100x30+0+0", "-xrm",
                        "XTerm*numColorRegisters: 256", "-e", "bash", d + "/run.sh"},
                       display_);
+    } else if (std::string(GetParam().terminal) == "mlterm") {
+      terminal_.start({"mlterm", "--sbmod=none", "-g", "100x30+0+0", "-e", "bash", d + "/run.sh"},
+                      display_);
     } else {
       terminal_.start({"kitty", "--config", "NONE", "-o", "font_size=12", "-o",
                        "initial_window_width=" + std::to_string(GetParam().window_width), "-o",
@@ -269,6 +275,9 @@ TEST_P(RealTerminal, ShowsTheShotPagesAndGivesTheTerminalBack) {
     SCOPED_TRACE("after " + std::to_string(i) + " keys");
     ASSERT_TRUE(wait_for_quiet_screen()) << file("trace.txt");
     EXPECT_EQ(compare_screen(expected_page(i)), "");
+    EXPECT_EQ(file("trace.txt").find("(enlarged by the terminal)") != std::string::npos,
+              GetParam().terminal_enlarges)
+        << file("trace.txt");
     type(k_keys[i].xdotool);
     std::this_thread::sleep_for(200ms);  // a key that changes nothing sends no frame
   }

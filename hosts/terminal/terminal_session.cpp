@@ -110,8 +110,15 @@ void TerminalSession::present(const pc::Screen& screen) {
   // resume starts from a clean screen too.
   if ((moved || redraw) && protocol_ == Protocol::sixel) frame += "\x1b[2J";
   frame += "\x1b[H";
+  std::optional<CellPlacement> cells;
   if (protocol_ == Protocol::kitty) {
-    append_kitty(picture, frame);
+    cells = terminal_enlargement(picture, geometry_, probe_.report, protocol_);
+    if (cells) {
+      const Picture unscaled = whole_picture(screen.pixels, screen.width, screen.height, 1, 1);
+      append_kitty(unscaled, frame, &*cells);
+    } else {
+      append_kitty(picture, frame);
+    }
   } else {
     append_sixel(picture, frame);
     frame += "\x1b[H";
@@ -121,10 +128,11 @@ void TerminalSession::present(const pc::Screen& screen) {
   if (trace_ != nullptr) {
     using ms = std::chrono::duration<double, std::milli>;
     std::fprintf(trace_,
-                 "frame %dx%d scale %dx%d: %zu bytes, drawn in %.2f ms, encoded in %.2f ms, "
+                 "frame %dx%d scale %dx%d%s: %zu bytes, drawn in %.2f ms, encoded in %.2f ms, "
                  "written in %.2f ms\n",
                  picture.out_width, picture.out_height, picture.x_scale, picture.y_scale,
-                 frame.size(), ms(encode_start - pacing_.drawing_since()).count(),
+                 cells ? " (enlarged by the terminal)" : "", frame.size(),
+                 ms(encode_start - pacing_.drawing_since()).count(),
                  ms(encoded - encode_start).count(), ms(Clock::now() - encoded).count());
     std::fflush(trace_);
   }
