@@ -269,12 +269,35 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
   Child xvfb_, terminal_;
 };
 
+// The frames the trace records from offset `from` on, and how long the last one's page took to
+// draw (ms).
+std::pair<std::size_t, double> frames_since(const std::string& trace, std::size_t from) {
+  std::size_t n = 0;
+  double drawn = 0;
+  for (std::size_t at = trace.find("\nframe ", from); at != std::string::npos;
+       at = trace.find("\nframe ", at + 1)) {
+    ++n;
+    const std::size_t d = trace.find("drawn in ", at);
+    if (d != std::string::npos) drawn = std::atof(trace.c_str() + d + 9);
+  }
+  return {n, drawn};
+}
+
 TEST_P(RealTerminal, ShowsTheShotPagesAndGivesTheTerminalBack) {
   const std::size_t steps = std::size(k_keys);
+  std::size_t seen = 0;  // of the trace
   for (std::size_t i = 0; i + 1 < steps; ++i) {
     SCOPED_TRACE("after " + std::to_string(i) + " keys");
     ASSERT_TRUE(wait_for_quiet_screen()) << file("trace.txt");
     EXPECT_EQ(compare_screen(expected_page(i)), "");
+    // One frame for the key (none if it changed nothing), unless drawing took so long that
+    // its progress was shown.
+    const std::string trace = file("trace.txt");
+    const auto [frames, drawn_ms] = frames_since(trace, seen);
+    if (drawn_ms < 16) {
+      EXPECT_LE(frames, 1u) << trace;
+    }
+    seen = trace.size() - 1;
     EXPECT_EQ(file("trace.txt").find("(enlarged by the terminal)") != std::string::npos,
               GetParam().terminal_enlarges)
         << file("trace.txt");
