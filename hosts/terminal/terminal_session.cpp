@@ -80,7 +80,7 @@ Protocol TerminalSession::drawing_protocol() {
 void TerminalSession::enter_graphics() {
   guard::set_raw(true);
   guard::set_graphics(true);
-  geometry_ = measure_terminal(tty_, probe_.report);
+  measure();
   shown_ = false;
 }
 
@@ -95,9 +95,16 @@ void TerminalSession::present(const pc::Screen& screen) {
   const bool redraw = guard::take_redraw_request();
   if (!screen.graphics || screen.pixels == nullptr || drawing_protocol() == Protocol::none) return;
   if (!guard::graphics()) enter_graphics();
-  if (redraw) geometry_ = measure_terminal(tty_, probe_.report);
+  if (redraw) measure();
   if (shown_ && !redraw && screen.generation == shown_generation_) return;
+  send_frame(screen, redraw);
+}
 
+void TerminalSession::measure() {
+  geometry_ = measure_terminal(tty_, probe_.report);
+}
+
+void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
   const Area area = image_area(geometry_, probe_.report, protocol_);
   const Picture picture = place_page(screen.pixels, screen.width, screen.height, screen.mode, area);
   const bool moved = !shown_ || picture.out_width != shown_width_ ||
@@ -108,7 +115,7 @@ void TerminalSession::present(const pc::Screen& screen) {
   frame.clear();
   // A smaller or moved image would leave parts of the last one; a redraw after a resize or a
   // resume starts from a clean screen too.
-  if ((moved || redraw) && protocol_ == Protocol::sixel) frame += "\x1b[2J";
+  if ((moved || clean) && protocol_ == Protocol::sixel) frame += "\x1b[2J";
   frame += "\x1b[H";
   std::optional<CellPlacement> cells;
   if (protocol_ == Protocol::kitty) {

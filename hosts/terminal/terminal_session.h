@@ -1,5 +1,8 @@
 // The terminal as the host uses it: the graphics presentation, frames when the screen changed,
-// and keys read from the terminal.
+// and keys read from the terminal. Three pieces meet in present(): measuring the terminal
+// (measure(), on entering the presentation and when the terminal asks for a redraw), pacing
+// (FramePacing, asked by present_while_drawing and present_at_wait), and sending a given screen
+// as one frame (send_frame()).
 #pragma once
 
 #include <chrono>
@@ -67,6 +70,10 @@ class TerminalSession {
  private:
   void probe_once();
   void enter_graphics();
+  // The terminal's cells and pixels, again.
+  void measure();
+  // One frame of `screen` at the measured size; `clean`: clear the screen first.
+  void send_frame(const pc::Screen& screen, bool clean);
   void feed(const char* bytes, std::size_t length, std::vector<KeyEvent>& out);
   // Reads what is there; false when the terminal is gone.
   bool read_available(std::vector<KeyEvent>& out);
