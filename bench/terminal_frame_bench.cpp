@@ -80,7 +80,8 @@ void compare_deflate(const Page& page) {
   std::vector<std::uint8_t> out(compressBound(static_cast<uLong>(raw.size())) + 1024);
   const std::pair<int, const char*> strategies[] = {
       {Z_DEFAULT_STRATEGY, "default"}, {Z_FILTERED, "filtered"}, {Z_RLE, "rle"}};
-  for (const auto& [strategy, name] : strategies) {
+  for (const auto& [strategy_number, name] : strategies) {
+    const int strategy = strategy_number;  // a copy a lambda can capture
     std::printf("  zlib %-9s", name);
     for (int level = 1; level <= 9; ++level) {
       const auto [bytes, us] = measure([&] {
