@@ -7,19 +7,11 @@
 #include <cstring>
 #include <new>
 
+#include "hosts/terminal/pixel_words.h"
 #include "pc/screen.h"
 
 namespace terminal {
 namespace {
-
-constexpr std::uint64_t k_ones = 0x0101010101010101;
-constexpr std::uint64_t k_low7 = 0x7F7F7F7F7F7F7F7F;
-
-// 1 in each byte of `word` that is not `colour_bytes`'s byte (eight pixels at once).
-std::uint64_t not_colour(std::uint64_t word, std::uint64_t colour_bytes) {
-  const std::uint64_t x = word ^ colour_bytes;
-  return (((x & k_low7) + k_low7) | x) >> 7 & k_ones;
-}
 
 // Eight bytes of 0 or 1 as one byte, the first in the high bit: each byte's bit lands on its
 // own place in the top byte of the product, with no two products overlapping.
@@ -56,7 +48,7 @@ bool pack_two_colours(const Picture& picture, const PngPixels& size, std::uint8_
                       std::uint8_t high, std::uint8_t pad, std::vector<std::uint8_t>& rows,
                       std::vector<std::uint8_t>& wide) {
   const std::size_t stride = static_cast<std::size_t>(size.width + 7) / 8 + 1;
-  const std::uint64_t low_bytes = low * k_ones, high_bytes = high * k_ones;
+  const std::uint64_t low_bytes = colour_bytes(low), high_bytes = colour_bytes(high);
   const bool one_colour = low == high;
   std::uint64_t third = 0;
   int packed_source = -1;
@@ -83,7 +75,7 @@ bool pack_two_colours(const Picture& picture, const PngPixels& size, std::uint8_
       const std::uint64_t not_low = not_colour(word, low_bytes);
       const std::uint64_t not_high = not_colour(word, high_bytes);
       third |= not_low & not_high;
-      out[i] = one_colour ? std::uint8_t{0} : gather_bits(not_high ^ k_ones);
+      out[i] = one_colour ? std::uint8_t{0} : gather_bits(not_high ^ k_byte_ones);
     }
     if (third != 0) return false;
   }

@@ -144,12 +144,13 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
     const std::string d = dir_.path().string();
     // The terminal runs this shell script: volmi, then what a person would check afterwards.
     // It first waits until the terminal answers DA1, so that a terminal still starting up
-    // (kitty under a software renderer) does not miss volmi's probe.
-    dir_.write("run.sh", "cd '" + d + "'\nstty -a > before.txt\nsaved=$(stty -g)\n" +
+    // (kitty under a software renderer) does not miss volmi's probe; the modes are recorded
+    // after that, once the terminal has also set its size (mlterm does so late).
+    dir_.write("run.sh", "cd '" + d + "'\nsaved=$(stty -g)\n" +
                              "stty -icanon -echo min 1\nprintf '\\033[c'\n" +
-                             "IFS= read -r -t 10 -d c _\nstty \"$saved\"\n" + "VOLMI_TRACE='" + d +
-                             "/trace.txt' '" + volmi_ + "' sample.txt " + GetParam().mode +
-                             " /f=" + d +
+                             "IFS= read -r -t 10 -d c _\nstty \"$saved\"\nstty -a > before.txt\n" +
+                             "VOLMI_TRACE='" + d + "/trace.txt' '" + volmi_ + "' sample.txt " +
+                             GetParam().mode + " /f=" + d +
                              "/\necho $? > status.txt\nstty -a > after.txt\n"
                              "read line\necho \"$line\" > typed.txt\nsleep 60\n");
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hosts/terminal/pixel_words.h"
 #include "pc/screen.h"
 
 namespace terminal {
@@ -88,20 +89,11 @@ void put_plane(Output& out, const std::uint8_t* bits, int columns, int x_scale, 
   if (run_length > 0 && run_sixel != '?') out.run(run_sixel, run_length);
 }
 
-constexpr std::uint64_t k_ones = 0x0101010101010101;
-constexpr std::uint64_t k_low7 = 0x7F7F7F7F7F7F7F7F;
-
-// 1 in each byte of `word` that is not `colour` (eight pixels at once).
-std::uint64_t not_colour(std::uint64_t word, std::uint64_t colour_bytes) {
-  const std::uint64_t x = word ^ colour_bytes;
-  return (((x & k_low7) + k_low7) | x) >> 7 & k_ones;
-}
-
 // For each source column, the six bits of the band's rows that are not `background` (rows past
 // `rows` count as background); whether any pixel is neither colour.
 bool lit_rows(const std::uint8_t* const* band, int rows, int columns, std::uint8_t background,
               std::uint8_t foreground, std::uint8_t* bits) {
-  const std::uint64_t bg = background * k_ones, fg = foreground * k_ones;
+  const std::uint64_t bg = colour_bytes(background), fg = colour_bytes(foreground);
   std::uint64_t third = 0;
   int x = 0;
   for (; x + 8 <= columns; x += 8) {
@@ -141,8 +133,8 @@ void append_sixel(const Picture& picture, std::string& frame) {
   const FirstColours first = first_colours(picture);
   const std::uint8_t background = first.background, foreground = first.foreground;
 
-  // The register definitions come first but are known only at the end: the bands go into the
-  // frame after room left for them, and the definitions are put in front when done.
+  // The register definitions come first but are known only at the end: the bands are written
+  // first, and the definitions put in front of them when done.
   const std::size_t header_at = frame.size();
   std::array<bool, 256> used{};
   used[background] = true;
