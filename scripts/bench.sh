@@ -3,7 +3,7 @@
 set -euo pipefail
 build=${1:-build}
 corpus=${VOLMI_CORPUS:-../shared/corpus/neko.sjis.txt}
-fonts=$build/fonts
+fonts=$build/share/volmi  # made by the build from j90-16
 [ -f "$fonts/k1font16.fnt" ] || "$build/tools/mkfont/volmi-mkfont" \
   /usr/share/fonts/X11/misc/j90-16.pcf.gz "$fonts"
 
@@ -19,7 +19,17 @@ if [ -f "$corpus" ]; then
     "$build/hosts/shot/volmi-shot" --out "$pages/p${mode#/}" --keys space,space,space,x -- \
       "$corpus" $mode "/f=$fonts/" > /dev/null || true
   done
-  "$build/bench/volmi_terminal_bench" "$pages"/p*/003.png
+  # Encoders per protocol and scale on the third page of each mode, img2sixel beside them.
+  "$build/bench/volmi_terminal_bench" "$pages"/p/003.png "$pages"/pe/003.png "$pages"/pt/003.png
+  echo
+  # volmi beside lv and less on a pty that answers like a sixel, a kitty or a text terminal:
+  # one run on this machine, so read the ratios. VOLMI_SOAK=N adds N page turns in each
+  # protocol with memory and frames checked.
+  "$build/bench/volmi_pager_race" "$build/hosts/terminal/volmi" "$corpus" "$fonts" || true
+  if [ -n "${VOLMI_SOAK:-}" ]; then
+    "$build/bench/volmi_pager_race" "$build/hosts/terminal/volmi" "$corpus" "$fonts" \
+      --soak "$VOLMI_SOAK" || true
+  fi
 fi
 
 if [ ! -f "$corpus" ]; then

@@ -7,12 +7,14 @@ packages=(
   # build; libclang-rt-14-dev has clang's sanitizer and libFuzzer runtimes (make fuzz)
   cmake ninja-build g++ clang libclang-rt-14-dev make pkg-config
   # libraries
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev
-  libfontconfig-dev libx11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libdeflate-dev libfreetype-dev
+  libsdl2-dev libfontconfig-dev libx11-dev
   # tests and demo: kanji fonts to build the font files from, an X server and terminals for the
   # terminal tests, a sixel decoder as an independent oracle, the multiplexers volmi detects
   xfonts-intl-japanese xfonts-shinonome fonts-ipafont-gothic xfonts-base libsixel-bin
-  xvfb xterm kitty xdotool imagemagick x11-utils libgl1-mesa-dri tmux screen
+  xvfb xterm kitty mlterm xdotool imagemagick x11-utils libgl1-mesa-dri tmux screen
+  # make bench: the text pagers volmi is measured against
+  lv less
   clang-format groff-base
 )
 

@@ -9,6 +9,7 @@
 #include "hosts/terminal/kitty_encoder.h"
 #include "hosts/terminal/layout.h"
 #include "hosts/terminal/sixel_encoder.h"
+#include "pc/screen.h"
 #include "testing/terminal/image_oracle.h"
 
 namespace terminal {
@@ -145,6 +146,57 @@ TEST_P(Encoders, KittyDecodesToThePage) {
   EXPECT_EQ(header.colour_type, PNG_COLOR_TYPE_PALETTE);
   EXPECT_EQ(header.palette_entries, static_cast<int>(used));
   EXPECT_EQ(header.bit_depth, used <= 2 ? 1 : used <= 4 ? 2 : 4);
+}
+
+// The page kitty enlarges itself: sent at scale 1, padded with the background to the size whose
+// enlargement fills the cells, placed over them with c= and r=.
+TEST(KittyEnlargedByTheTerminal, PaddedPageOverItsCells) {
+  if (!have_program("base64")) GTEST_SKIP() << "base64 is not installed";
+  struct Padded {
+    const char* name;
+    int height;
+    std::vector<std::uint8_t> colours;
+    CellPlacement cells;
+  };
+  const Padded cases[] = {
+      {"mode6_exact", 200, {7}, {64, 20, 640, 200}},
+      {"page_400_padded_below", 400, {7}, {128, 44, 640, 418}},
+      {"three_colours_padded_both_ways", 350, {7, 15}, {130, 38, 650, 361}},
+  };
+  const std::filesystem::path dir = temporary_directory("kitty-cells");
+  ASSERT_FALSE(dir.empty());
+  for (const Padded& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> page = make_page(640, c.height, c.colours, 99);
+    const Picture picture = whole_picture(page.data(), 640, c.height, 1, 1);
+    std::string commands;
+    append_kitty(picture, commands, &c.cells);
+    const std::string keys =
+        "\x1b_Ga=T,i=1,p=1,q=2,C=1,f=100,c=" + std::to_string(c.cells.columns) +
+        ",r=" + std::to_string(c.cells.rows);
+    EXPECT_EQ(commands.rfind(keys, 0), 0u);
+    std::string payload;
+    const std::regex command(R"(\x1b_G[^;]*;([A-Za-z0-9+/=]*)\x1b\\)");
+    for (auto it = std::sregex_iterator(commands.begin(), commands.end(), command);
+         it != std::sregex_iterator(); ++it) {
+      payload += (*it)[1];
+    }
+    write_file(dir / "page.b64", payload);
+    ASSERT_EQ(std::system(
+                  ("base64 -d " + (dir / "page.b64").string() + " > " + (dir / "page.png").string())
+                      .c_str()),
+              0);
+    RgbImage expected{c.cells.width, c.cells.height, {}};
+    for (int y = 0; y < c.cells.height; ++y) {
+      for (int x = 0; x < c.cells.width; ++x) {
+        const bool inside = x < 640 && y < c.height;
+        expected.pixels.push_back(
+            pc::k_ega_palette[inside ? page[static_cast<std::size_t>(y * 640 + x)] : page[0]]);
+      }
+    }
+    EXPECT_EQ(first_difference(read_png(dir / "page.png"), expected), "");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, Encoders, ::testing::ValuesIn(k_cases),

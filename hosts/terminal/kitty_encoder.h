@@ -12,7 +12,9 @@ inline constexpr std::size_t k_kitty_chunk = 4096;
 
 // The picture as a PNG (f=100) sent as image 1, placement 1 (a=T,i=1,p=1): re-sending replaces
 // the previous page and its data in place, q=2 keeps the terminal silent and C=1 the cursor
-// still. Chunks of at most k_kitty_chunk base64 bytes.
+// still. Chunks of at most k_kitty_chunk base64 bytes. Appended to `frame`, or returned.
+// With `cells`, the picture (at scale 1) is padded and shown over those cells (c=, r=).
+void append_kitty(const Picture& picture, std::string& frame, const CellPlacement* cells = nullptr);
 std::string encode_kitty(const Picture& picture);
 
 // Deletes image 1 and frees its data.

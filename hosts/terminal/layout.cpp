@@ -77,6 +77,38 @@ Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8
   return p;
 }
 
+namespace {
+
+// The fewest cells of `cell` pixels, at least `pixels` and at most `limit`, whose pixels a
+// whole number of `scale` divides; 0 if none.
+int whole_cells(int pixels, int cell, int scale, int limit) {
+  for (int cells = (pixels + cell - 1) / cell; cells <= limit; ++cells) {
+    if (cells * cell % scale == 0) return cells;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<CellPlacement> terminal_enlargement(const Picture& shown,
+                                                  const TerminalGeometry& geometry,
+                                                  const TerminalReport& report, Protocol protocol) {
+  if (protocol != Protocol::kitty || report.version.rfind("kitty(", 0) != 0) return std::nullopt;
+  if (shown.x_scale == 1 && shown.y_scale == 1) return std::nullopt;
+  if (shown.out_width != shown.width * shown.x_scale ||
+      shown.out_height != shown.height * shown.y_scale || shown.tail_out != INT_MAX) {
+    return std::nullopt;
+  }
+  if (geometry.cell_width <= 0 || geometry.cell_height <= 0) return std::nullopt;
+  CellPlacement p;
+  p.columns = whole_cells(shown.out_width, geometry.cell_width, shown.x_scale, geometry.columns);
+  p.rows = whole_cells(shown.out_height, geometry.cell_height, shown.y_scale, geometry.rows);
+  if (p.columns == 0 || p.rows == 0) return std::nullopt;
+  p.width = p.columns * geometry.cell_width / shown.x_scale;
+  p.height = p.rows * geometry.cell_height / shown.y_scale;
+  return p;
+}
+
 bool use_sixel_display_mode(const TerminalReport& report) {
   return report.xterm_patch() >= 369;
 }

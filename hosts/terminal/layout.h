@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "hosts/terminal/picture.h"
 #include "hosts/terminal/protocol_choice.h"
@@ -34,6 +35,15 @@ Area image_area(const TerminalGeometry& geometry, const TerminalReport& report, 
 // cut to the area when even scale 1 is too large; a page cut at the bottom still shows its
 // status row, below as much of the text as fits.
 Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8_t mode, Area area);
+
+// Whether the terminal itself should enlarge `shown` (the page as place_page has it): kitty
+// scales a placement to its c= × r= cells by nearest neighbour, which is exact for whole-number
+// scales once the enlarged image fills whole cells; the picture is then sent at scale 1, a
+// fraction of the bytes. Only for kitty itself (other terminals with its protocol may smooth),
+// only for an enlarged picture shown whole, and only when the padded picture fits the terminal.
+std::optional<CellPlacement> terminal_enlargement(const Picture& shown,
+                                                  const TerminalGeometry& geometry,
+                                                  const TerminalReport& report, Protocol protocol);
 
 // xterm's sixel display mode (DECSDM, CSI ?80h) draws at the top-left without scrolling; before
 // patch 369 the mode's sense was inverted, and other terminals are not known to agree.

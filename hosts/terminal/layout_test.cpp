@@ -122,5 +122,94 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
   }
 }
 
+// kitty enlarges an enlarged page itself when the enlargement can fill whole cells.
+TEST(Layout, TerminalEnlargesInWholeCells) {
+  TerminalReport kitty;
+  kitty.version = "kitty(0.26.5)";
+  TerminalReport other_kitty_protocol;
+  other_kitty_protocol.version = "WezTerm 20230712";
+  struct Enlargement {
+    const char* name;
+    int height;
+    std::uint8_t mode;
+    TerminalGeometry geometry;
+    const TerminalReport* report;
+    Protocol protocol;
+    int columns, rows, width, height_sent;  // 0: the picture is sent enlarged
+  };
+  const Enlargement cases[] = {
+      {"mode 6 rows doubled, exact cells",
+       200,
+       6,
+       {100, 40, 10, 20},
+       &kitty,
+       Protocol::kitty,
+       64,
+       20,
+       640,
+       200},
+      {"scale 2 padded to whole cells",
+       400,
+       0x74,
+       {140, 47, 10, 19},
+       &kitty,
+       Protocol::kitty,
+       128,
+       44,
+       640,
+       418},
+      {"mode 6 at scale 2 padded",
+       200,
+       6,
+       {140, 47, 10, 19},
+       &kitty,
+       Protocol::kitty,
+       128,
+       44,
+       640,
+       209},
+      {"scale 1: nothing to enlarge",
+       400,
+       0x74,
+       {100, 40, 10, 20},
+       &kitty,
+       Protocol::kitty,
+       0,
+       0,
+       0,
+       0},
+      {"padding would not fit", 400, 0x74, {140, 43, 10, 19}, &kitty, Protocol::kitty, 0, 0, 0, 0},
+      {"cut page", 400, 0x74, {60, 20, 10, 15}, &kitty, Protocol::kitty, 0, 0, 0, 0},
+      {"no cell size", 200, 6, {100, 40, 0, 0}, &kitty, Protocol::kitty, 0, 0, 0, 0},
+      {"another terminal",
+       200,
+       6,
+       {100, 40, 10, 20},
+       &other_kitty_protocol,
+       Protocol::kitty,
+       0,
+       0,
+       0,
+       0},
+      {"sixel", 200, 6, {100, 41, 10, 20}, &kitty, Protocol::sixel, 0, 0, 0, 0},
+  };
+  for (const Enlargement& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Area area = image_area(c.geometry, *c.report, c.protocol);
+    const Picture shown = place_page(nullptr, 640, c.height, c.mode, area);
+    const std::optional<CellPlacement> cells =
+        terminal_enlargement(shown, c.geometry, *c.report, c.protocol);
+    ASSERT_EQ(cells.has_value(), c.columns > 0);
+    if (!cells) continue;
+    EXPECT_EQ(cells->columns, c.columns);
+    EXPECT_EQ(cells->rows, c.rows);
+    EXPECT_EQ(cells->width, c.width);
+    EXPECT_EQ(cells->height, c.height_sent);
+    // The enlargement fills the cells exactly.
+    EXPECT_EQ(cells->width * shown.x_scale, cells->columns * c.geometry.cell_width);
+    EXPECT_EQ(cells->height * shown.y_scale, cells->rows * c.geometry.cell_height);
+  }
+}
+
 }  // namespace
 }  // namespace terminal

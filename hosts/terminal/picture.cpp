@@ -1,5 +1,6 @@
 #include "hosts/terminal/picture.h"
 
+#include <algorithm>
 #include <array>
 
 namespace terminal {
@@ -31,6 +32,21 @@ std::vector<std::uint8_t> colours_used(const Picture& picture) {
     if (seen[c]) used.push_back(static_cast<std::uint8_t>(c));
   }
   return used;
+}
+
+FirstColours first_colours(const Picture& picture) {
+  FirstColours c{picture.row(0)[0], picture.row(0)[0]};
+  const int columns = (picture.out_width + picture.x_scale - 1) / picture.x_scale;
+  for (int y = 0; y < picture.out_height; ++y) {
+    const std::uint8_t* row = picture.row(y);
+    const std::uint8_t* other =
+        std::find_if(row, row + columns, [&](std::uint8_t p) { return p != c.background; });
+    if (other != row + columns) {
+      c.foreground = *other;
+      break;
+    }
+  }
+  return c;
 }
 
 }  // namespace terminal

@@ -28,10 +28,26 @@ struct Picture {
   std::uint8_t at(int out_x, int out_y) const { return row(out_y)[out_x / x_scale]; }
 };
 
+// A picture the terminal enlarges itself: sent at scale 1, padded to `width` × `height` with its
+// background, and shown `x_scale` × `y_scale` times as large over `columns` × `rows` cells,
+// which that enlargement fills exactly.
+struct CellPlacement {
+  int columns = 0, rows = 0;
+  int width = 0, height = 0;
+};
+
 // A picture of the whole source at the given scale, nothing cut.
 Picture whole_picture(const std::uint8_t* pixels, int width, int height, int x_scale, int y_scale);
 
 // The colour numbers the picture's visible pixels use, ascending.
 std::vector<std::uint8_t> colours_used(const Picture& picture);
+
+// The top-left pixel's colour (a page's background) and the first other colour from the top
+// (its text), or the background twice when the picture has one colour. Pages with more colours
+// have these two among them.
+struct FirstColours {
+  std::uint8_t background, foreground;
+};
+FirstColours first_colours(const Picture& picture);
 
 }  // namespace terminal

@@ -1,104 +1,238 @@
 #include "hosts/terminal/png_encoder.h"
 
-#include <png.h>
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <array>
-#include <csetjmp>
+#include <cstring>
 #include <new>
 
+#include "hosts/terminal/pixel_words.h"
 #include "pc/screen.h"
 
 namespace terminal {
 namespace {
 
-void append_to_vector(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
+// Eight bytes of 0 or 1 as one byte, the first in the high bit: each byte's bit lands on its
+// own place in the top byte of the product, with no two products overlapping.
+std::uint8_t gather_bits(std::uint64_t ones) {
+  return static_cast<std::uint8_t>((ones * 0x8040201008040201) >> 56);
 }
 
-void flush_nothing(png_structp) {}
+// The row of source pixels that an output row shows, each repeated x_scale times and cut to
+// out_width, then `pad` up to `width` and on to a whole number of 8; `wide` holds it when the
+// source row itself will not do.
+const std::uint8_t* output_row(const Picture& picture, int out_y, int width_in_all,
+                               std::uint8_t pad, std::vector<std::uint8_t>& wide) {
+  const std::uint8_t* row = picture.row(out_y);
+  if (picture.x_scale == 1 && width_in_all == picture.out_width && width_in_all % 8 == 0) {
+    return row;
+  }
+  const std::size_t width = static_cast<std::size_t>(picture.out_width);
+  wide.resize((static_cast<std::size_t>(width_in_all) + 7) / 8 * 8);
+  std::uint8_t* at = wide.data();
+  std::uint8_t* const end = wide.data() + width;
+  for (const std::uint8_t* p = row; at < end; ++p) {
+    const std::size_t n =
+        std::min(static_cast<std::size_t>(picture.x_scale), static_cast<std::size_t>(end - at));
+    std::memset(at, *p, n);
+    at += n;
+  }
+  std::fill(at, wide.data() + wide.size(), pad);
+  return wide.data();
+}
 
-// What the libpng calls work on. It lives outside the function that calls setjmp, so that no
-// object with a destructor is on the stack a longjmp unwinds.
-struct PngJob {
-  const Picture* picture;
-  int depth;
-  const std::array<std::uint8_t, 256>* index_of;
-  const std::array<png_color, 256>* palette;
-  int palette_size;
-  std::vector<png_byte>* packed;
-  std::vector<std::uint8_t>* out;
-};
+// Two colours at most, one bit a pixel: index 1 where the pixel is `high`. False as soon as a
+// third colour turns up (the colours are checked in the same pass as the packing).
+bool pack_two_colours(const Picture& picture, const PngPixels& size, std::uint8_t low,
+                      std::uint8_t high, std::uint8_t pad, std::vector<std::uint8_t>& rows,
+                      std::vector<std::uint8_t>& wide) {
+  const std::size_t stride = static_cast<std::size_t>(size.width + 7) / 8 + 1;
+  const std::uint64_t low_bytes = colour_bytes(low), high_bytes = colour_bytes(high);
+  const bool one_colour = low == high;
+  std::uint64_t third = 0;
+  int packed_source = -1;
+  for (int y = 0; y < size.height; ++y) {
+    std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * stride;
+    // Rows below the picture are padding, like the last one's padding.
+    const int source = y < picture.out_height ? picture.source_row(y) : -2;
+    if (source == packed_source) {
+      std::memcpy(out, out - stride, stride);
+      continue;
+    }
+    packed_source = source;
+    const std::uint8_t* line;
+    if (source == -2) {
+      wide.assign((static_cast<std::size_t>(size.width) + 7) / 8 * 8, pad);
+      line = wide.data();
+    } else {
+      line = output_row(picture, y, size.width, pad, wide);
+    }
+    out[0] = 0;  // filter type: none
+    for (std::size_t i = 1; i < stride; ++i, line += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line, 8);
+      const std::uint64_t not_low = not_colour(word, low_bytes);
+      const std::uint64_t not_high = not_colour(word, high_bytes);
+      third |= not_low & not_high;
+      out[i] = one_colour ? std::uint8_t{0} : gather_bits(not_high ^ k_byte_ones);
+    }
+    if (third != 0) return false;
+  }
+  return true;
+}
 
-void write_png(png_structp png, png_infop info, const PngJob& job) {
-  const Picture& picture = *job.picture;
-  png_set_write_fn(png, job.out, append_to_vector, flush_nothing);
-  // Pages are runs and repeated rows: unfiltered they compress best (the PNG filters add noise
-  // to 1-bit rows); zlib's slowest level gains only a few per cent over its default.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 6);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.out_width),
-               static_cast<png_uint_32>(picture.out_height), job.depth, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_set_PLTE(png, info, job.palette->data(), job.palette_size);
-  png_write_info(png, info);
-
-  // Each source row packed once, then written as often as it repeats.
-  const int per_byte = 8 / job.depth;
-  std::vector<png_byte>& packed = *job.packed;
-  int packed_row = -1;
-  for (int out_y = 0; out_y < picture.out_height; ++out_y) {
-    if (picture.source_row(out_y) != packed_row) {
-      packed_row = picture.source_row(out_y);
-      std::fill(packed.begin(), packed.end(), png_byte{0});
-      const std::uint8_t* row = picture.row(out_y);
-      for (int x = 0; x < picture.out_width; ++x) {
-        const unsigned index = (*job.index_of)[row[x / picture.x_scale]];
-        const int shift = 8 - job.depth - (x % per_byte) * job.depth;
-        packed[static_cast<std::size_t>(x / per_byte)] |= static_cast<png_byte>(index << shift);
+// Any colours: `depth` bits a pixel, the index of each colour number in `index_of`.
+void pack_indexed(const Picture& picture, const PngPixels& size, std::uint8_t pad,
+                  const std::array<std::uint8_t, 256>& index_of, std::vector<std::uint8_t>& rows,
+                  std::vector<std::uint8_t>& wide) {
+  const int depth = size.depth, per_byte = 8 / depth;
+  const std::size_t stride = static_cast<std::size_t>((size.width + per_byte - 1) / per_byte) + 1;
+  int packed_source = -1;
+  for (int y = 0; y < size.height; ++y) {
+    std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * stride;
+    const int source = y < picture.out_height ? picture.source_row(y) : -2;
+    if (source == packed_source) {
+      std::memcpy(out, out - stride, stride);
+      continue;
+    }
+    packed_source = source;
+    const std::uint8_t* line;
+    if (source == -2) {
+      wide.assign(static_cast<std::size_t>(size.width), pad);
+      line = wide.data();
+    } else {
+      line = output_row(picture, y, size.width, pad, wide);
+    }
+    out[0] = 0;
+    std::size_t at = 1;
+    unsigned byte = 0;
+    int filled = 0;
+    for (int x = 0; x < size.width; ++x) {
+      byte = byte << depth | index_of[line[x]];
+      if (++filled == per_byte) {
+        out[at++] = static_cast<std::uint8_t>(byte);
+        byte = 0;
+        filled = 0;
       }
     }
-    png_write_row(png, packed.data());
+    if (filled > 0) out[at] = static_cast<std::uint8_t>(byte << (8 - filled * depth));
   }
-  png_write_end(png, nullptr);
 }
 
-// libpng reports errors (only a failed allocation here) by longjmp back to this frame, which
-// holds nothing that a jump could leave half changed.
-bool write_png_guarded(png_structp png, png_infop info, const PngJob& job) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  write_png(png, info, job);
-  return true;
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v >> 24),
+                                 static_cast<std::uint8_t>(v >> 16),
+                                 static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  out.insert(out.end(), bytes, bytes + 4);
+}
+
+// Length, type, data and CRC; `data_length` bytes of data are already at the end of `out`
+// after room for the length and type.
+void close_chunk(std::vector<std::uint8_t>& out, std::size_t chunk_at, std::uint32_t data_length) {
+  const std::uint8_t length[4] = {
+      static_cast<std::uint8_t>(data_length >> 24), static_cast<std::uint8_t>(data_length >> 16),
+      static_cast<std::uint8_t>(data_length >> 8), static_cast<std::uint8_t>(data_length)};
+  std::memcpy(out.data() + chunk_at, length, 4);
+  const std::uint32_t crc =
+      libdeflate_crc32(0, out.data() + chunk_at + 4, std::size_t{data_length} + 4);
+  put_u32(out, crc);
+}
+
+void open_chunk(std::vector<std::uint8_t>& out, const char* type) {
+  out.insert(out.end(), 4, 0);
+  out.insert(out.end(), type, type + 4);
+}
+
+// Measured on a dense 640 × 400 page (make bench, 32400 bytes of rows): zlib's default level 6
+// makes 17063 bytes in 2.3 ms, its level 1 18184 bytes in 0.8 ms, Z_RLE 18984 bytes; libdeflate
+// makes 17059 bytes in 0.6 ms at level 5, the fastest of its levels whose PNG is no larger
+// than zlib's (level 1: 17260 bytes in 0.3 ms; level 12: 16331 bytes in 4.7 ms).
+constexpr int k_deflate_level = 5;
+
+// One compressor, kept: allocating its tables for every frame costs more than using them.
+libdeflate_compressor* compressor() {
+  static libdeflate_compressor* const c = libdeflate_alloc_compressor(k_deflate_level);
+  if (c == nullptr) throw std::bad_alloc();
+  return c;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const Picture& picture) {
-  const std::vector<std::uint8_t> used = colours_used(picture);
-  std::array<std::uint8_t, 256> index_of{};
-  std::array<png_color, 256> palette{};
-  for (std::size_t i = 0; i < used.size(); ++i) {
-    index_of[used[i]] = static_cast<std::uint8_t>(i);
-    const std::uint32_t rgb = pc::k_ega_palette[used[i] & 15];
-    palette[i] = png_color{static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                           static_cast<png_byte>(rgb)};
+void pack_png_pixels(const Picture& picture, PngPixels& pixels, int width, int height) {
+  static thread_local std::vector<std::uint8_t> wide;
+  pixels.width = std::max(width, picture.out_width);
+  pixels.height = std::max(height, picture.out_height);
+  const FirstColours first = first_colours(picture);
+  const std::uint8_t low = std::min(first.background, first.foreground);
+  const std::uint8_t high = std::max(first.background, first.foreground);
+  const std::size_t rows = static_cast<std::size_t>(pixels.height);
+  pixels.rows.resize(rows * (static_cast<std::size_t>(pixels.width + 7) / 8 + 1));
+  if (pack_two_colours(picture, pixels, low, high, first.background, pixels.rows, wide)) {
+    pixels.depth = 1;
+    pixels.colours.assign({low});
+    if (high != low) pixels.colours.push_back(high);
+    return;
   }
-  const int depth = used.size() <= 2 ? 1 : used.size() <= 4 ? 2 : used.size() <= 16 ? 4 : 8;
-  const int per_byte = 8 / depth;
-  std::vector<png_byte> packed(
-      static_cast<std::size_t>((picture.out_width + per_byte - 1) / per_byte));
-  std::vector<std::uint8_t> out;
-  out.reserve(16384);
+  pixels.colours = colours_used(picture);
+  std::array<std::uint8_t, 256> index_of{};
+  for (std::size_t i = 0; i < pixels.colours.size(); ++i) {
+    index_of[pixels.colours[i]] = static_cast<std::uint8_t>(i);
+  }
+  const std::size_t n = pixels.colours.size();
+  pixels.depth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
+  const int per_byte = 8 / pixels.depth;
+  pixels.rows.resize(rows *
+                     (static_cast<std::size_t>((pixels.width + per_byte - 1) / per_byte) + 1));
+  pack_indexed(picture, pixels, first.background, index_of, pixels.rows, wide);
+}
 
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) throw std::bad_alloc();
-  png_infop info = png_create_info_struct(png);
-  const PngJob job{
-      &picture, depth, &index_of, &palette, used.empty() ? 1 : static_cast<int>(used.size()),
-      &packed,  &out};
-  const bool written = info != nullptr && write_png_guarded(png, info, job);
-  png_destroy_write_struct(&png, &info);
-  if (!written) throw std::bad_alloc();
+// Written here rather than with libpng, which compresses only through zlib: the chunks are a
+// few lines, and the compression is where the time goes.
+std::vector<std::uint8_t> encode_png(const Picture& picture, int width, int height) {
+  static thread_local PngPixels pixels;
+  pack_png_pixels(picture, pixels, width, height);
+
+  std::vector<std::uint8_t> out;
+  libdeflate_compressor* const c = compressor();
+  const std::size_t bound = libdeflate_zlib_compress_bound(c, pixels.rows.size());
+  out.reserve(8 + 25 + 12 + 3 * 256 + 12 + bound + 12);
+  static constexpr std::uint8_t k_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.insert(out.end(), k_signature, k_signature + 8);
+
+  std::size_t chunk = out.size();
+  open_chunk(out, "IHDR");
+  put_u32(out, static_cast<std::uint32_t>(pixels.width));
+  put_u32(out, static_cast<std::uint32_t>(pixels.height));
+  // Bit depth, colour type 3 (palette), deflate, filters of method 0, no interlace.
+  const std::uint8_t header[5] = {static_cast<std::uint8_t>(pixels.depth), 3, 0, 0, 0};
+  out.insert(out.end(), header, header + 5);
+  close_chunk(out, chunk, 13);
+
+  chunk = out.size();
+  open_chunk(out, "PLTE");
+  for (const std::uint8_t colour : pixels.colours) {
+    const std::uint32_t rgb = pc::k_ega_palette[colour & 15];
+    const std::uint8_t entry[3] = {static_cast<std::uint8_t>(rgb >> 16),
+                                   static_cast<std::uint8_t>(rgb >> 8),
+                                   static_cast<std::uint8_t>(rgb)};
+    out.insert(out.end(), entry, entry + 3);
+  }
+  close_chunk(out, chunk, static_cast<std::uint32_t>(3 * pixels.colours.size()));
+
+  chunk = out.size();
+  open_chunk(out, "IDAT");
+  const std::size_t data_at = out.size();
+  out.resize(data_at + bound);
+  const std::size_t compressed = libdeflate_zlib_compress(c, pixels.rows.data(), pixels.rows.size(),
+                                                          out.data() + data_at, bound);
+  if (compressed == 0) throw std::bad_alloc();  // cannot happen within the bound
+  out.resize(data_at + compressed);
+  close_chunk(out, chunk, static_cast<std::uint32_t>(compressed));
+
+  chunk = out.size();
+  open_chunk(out, "IEND");
+  close_chunk(out, chunk, 0);
   return out;
 }
 

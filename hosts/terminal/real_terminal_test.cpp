@@ -29,18 +29,21 @@ using testing_support::TempDir;
 
 struct Case {
   const char* name;
-  const char* terminal;             // "xterm" or "kitty"
+  const char* terminal;             // "xterm", "mlterm" or "kitty"
   const char* mode;                 // the viewer's mode option, "" for mode 6
-  int window_width, window_height;  // kitty's; xterm's is 100 × 30 cells of 10 × 20
+  int window_width, window_height;  // kitty's; xterm's and mlterm's are 100 × 30 cells
   int x_scale, y_scale;
+  bool terminal_enlarges = false;  // kitty scales the page itself (c=, r=)
 };
 
 const Case k_cases[] = {
     {"xterm_sixel_mode6", "xterm", "", 0, 0, 1, 2},
     {"xterm_sixel_400", "xterm", "/t", 0, 0, 1, 1},
-    {"kitty_mode6", "kitty", "", 1000, 600, 1, 2},
+    // mlterm's own background is white: the page's black must be painted over it.
+    {"mlterm_sixel_400", "mlterm", "/t", 0, 0, 1, 1},
+    {"kitty_mode6", "kitty", "", 1000, 600, 1, 2, true},
     {"kitty_350", "kitty", "/e", 1000, 600, 1, 1},
-    {"kitty_400_scaled", "kitty", "/t", 1400, 900, 2, 2},
+    {"kitty_400_scaled", "kitty", "/t", 1400, 900, 2, 2, true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -143,12 +146,13 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
     const std::string d = dir_.path().string();
     // The terminal runs this shell script: volmi, then what a person would check afterwards.
     // It first waits until the terminal answers DA1, so that a terminal still starting up
-    // (kitty under a software renderer) does not miss volmi's probe.
-    dir_.write("run.sh", "cd '" + d + "'\nstty -a > before.txt\nsaved=$(stty -g)\n" +
+    // (kitty under a software renderer) does not miss volmi's probe; the modes are recorded
+    // after that, once the terminal has also set its size (mlterm does so late).
+    dir_.write("run.sh", "cd '" + d + "'\nsaved=$(stty -g)\n" +
                              "stty -icanon -echo min 1\nprintf '\\033[c'\n" +
-                             "IFS= read -r -t 10 -d c _\nstty \"$saved\"\n" + "VOLMI_TRACE='" + d +
-                             "/trace.txt' '" + volmi_ + "' sample.txt " + GetParam().mode +
-                             " /f=" + d +
+                             "IFS= read -r -t 10 -d c _\nstty \"$saved\"\nstty -a > before.txt\n" +
+                             "VOLMI_TRACE='" + d + "/trace.txt' '" + volmi_ + "' sample.txt " +
+                             GetParam().mode + " /f=" + d +
                              "/\necho $? > status.txt\nstty -a > after.txt\n"
                              "read line\necho \"$line\" > typed.txt\nsleep 60\n");
 
@@ -159,6 +163,9 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
     if (std::string(GetParam().terminal) == "xterm") {
       terminal_.start({"xterm", "-ti", "vt340", "-fn", "10x20", "-geometry", "100x30+0+0", "-xrm",
                        "XTerm*numColorRegisters: 256", "-e", "bash", d + "/run.sh"},
+                      display_);
+    } else if (std::string(GetParam().terminal) == "mlterm") {
+      terminal_.start({"mlterm", "--sbmod=none", "-g", "100x30+0+0", "-e", "bash", d + "/run.sh"},
                       display_);
     } else {
       terminal_.start({"kitty", "--config", "NONE", "-o", "font_size=12", "-o",
@@ -256,12 +263,38 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
   Child terminal_;
 };
 
+// The frames the trace records from offset `from` on, and how long the last one's page took to
+// draw (ms).
+std::pair<std::size_t, double> frames_since(const std::string& trace, std::size_t from) {
+  std::size_t n = 0;
+  double drawn = 0;
+  for (std::size_t at = trace.find("\nframe ", from); at != std::string::npos;
+       at = trace.find("\nframe ", at + 1)) {
+    ++n;
+    const std::size_t d = trace.find("drawn in ", at);
+    if (d != std::string::npos) drawn = std::atof(trace.c_str() + d + 9);
+  }
+  return {n, drawn};
+}
+
 TEST_P(RealTerminal, ShowsTheShotPagesAndGivesTheTerminalBack) {
   const std::size_t steps = std::size(k_keys);
+  std::size_t seen = 0;  // of the trace
   for (std::size_t i = 0; i + 1 < steps; ++i) {
     SCOPED_TRACE("after " + std::to_string(i) + " keys");
     ASSERT_TRUE(wait_for_quiet_screen()) << file("trace.txt");
     EXPECT_EQ(compare_screen(expected_page(i)), "");
+    // One frame for the key (none if it changed nothing), unless drawing took so long that
+    // its progress was shown.
+    const std::string trace = file("trace.txt");
+    const auto [frames, drawn_ms] = frames_since(trace, seen);
+    if (drawn_ms < 16) {
+      EXPECT_LE(frames, 1u) << trace;
+    }
+    seen = trace.size() - 1;
+    EXPECT_EQ(file("trace.txt").find("(enlarged by the terminal)") != std::string::npos,
+              GetParam().terminal_enlarges)
+        << file("trace.txt");
     type(k_keys[i].xdotool);
     std::this_thread::sleep_for(200ms);  // a key that changes nothing sends no frame
   }

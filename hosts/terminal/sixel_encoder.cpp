@@ -1,116 +1,227 @@
 #include "hosts/terminal/sixel_encoder.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "hosts/terminal/pixel_words.h"
 #include "pc/screen.h"
 
 namespace terminal {
 namespace {
 
-void append_number(std::string& out, long value) {
-  std::array<char, 24> digits{};
-  auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  (void)error;
-  out.append(digits.data(), end);
-}
+// The output, written through a pointer: a frame is tens of thousands of small tokens.
+class Output {
+ public:
+  explicit Output(std::string& s) : s_(s), length_(s.size()) {}
+  ~Output() { s_.resize(length_); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Room for `bytes` more; every write below must stay within what was asked for.
+  void room(std::size_t bytes) {
+    if (length_ + bytes > s_.size()) s_.resize(std::max(s_.size() * 2, length_ + bytes + 4096));
+    at_ = s_.data() + length_;
+  }
+  void put(char c) {
+    *at_++ = c;
+    ++length_;
+  }
+  void put(const char* text, std::size_t n) {
+    std::copy(text, text + n, at_);
+    at_ += n;
+    length_ += n;
+  }
+  void number(long value) {
+    char* end = std::to_chars(at_, at_ + 20, value).ptr;
+    length_ += static_cast<std::size_t>(end - at_);
+    at_ = end;
+  }
+  // `count` pixels of one sixel: repeated as is up to 3, as !count from 4 on.
+  void run(char sixel, long count) {
+    if (count >= 4) {
+      put('!');
+      number(count);
+      put(sixel);
+    } else {
+      for (long i = 0; i < count; ++i) put(sixel);
+    }
+  }
+
+ private:
+  std::string& s_;
+  std::size_t length_;
+  char* at_ = nullptr;
+};
 
 // A colour channel 0-255 as the percentage sixel colour registers take.
 long percent(std::uint32_t channel) {
   return static_cast<long>((channel * 100 + 127) / 255);
 }
 
-void append_run(std::string& out, char sixel, long count) {
-  if (count >= 4) {
-    out += '!';
-    append_number(out, count);
-    out += sixel;
-  } else {
-    out.append(static_cast<std::size_t>(count), sixel);
+// The most a plane of `out_width` pixels writes: a run of n pixels never takes more than n
+// bytes, nor more than 8 ("!65535" and its sixel).
+std::size_t plane_room(int out_width) {
+  return static_cast<std::size_t>(out_width) + 16;
+}
+
+// One colour's plane of a band: the sixel of each source column (its six bits are the rows
+// that have the colour), run-length coded over the output columns the source columns cover.
+// Empty sixels at the end of the band are left out, as a whole token.
+void put_plane(Output& out, const std::uint8_t* bits, int columns, int x_scale, int out_width) {
+  char run_sixel = 0;
+  long run_length = 0;
+  const int full = out_width / x_scale;  // columns shown whole; one more may be cut
+  for (int x = 0; x < columns; ++x) {
+    const char sixel = static_cast<char>(0x3F + bits[x]);
+    const long width = x < full ? x_scale : out_width - full * x_scale;
+    if (sixel == run_sixel) {
+      run_length += width;
+      continue;
+    }
+    if (run_length > 0) out.run(run_sixel, run_length);
+    run_sixel = sixel;
+    run_length = width;
   }
+  if (run_length > 0 && run_sixel != '?') out.run(run_sixel, run_length);
+}
+
+// For each source column, the six bits of the band's rows that are not `background` (rows past
+// `rows` count as background); whether any pixel is neither colour.
+bool lit_rows(const std::uint8_t* const* band, int rows, int columns, std::uint8_t background,
+              std::uint8_t foreground, std::uint8_t* bits) {
+  const std::uint64_t bg = colour_bytes(background), fg = colour_bytes(foreground);
+  std::uint64_t third = 0;
+  int x = 0;
+  for (; x + 8 <= columns; x += 8) {
+    std::uint64_t lit = 0;
+    for (int i = 0; i < rows; ++i) {
+      std::uint64_t word;
+      std::memcpy(&word, band[i] + x, 8);
+      const std::uint64_t not_bg = not_colour(word, bg);
+      lit |= not_bg << i;
+      third |= not_bg & not_colour(word, fg);
+    }
+    std::memcpy(bits + x, &lit, 8);
+  }
+  for (; x < columns; ++x) {
+    unsigned lit = 0;
+    for (int i = 0; i < rows; ++i) {
+      const std::uint8_t p = band[i][x];
+      lit |= static_cast<unsigned>(p != background) << i;
+      third |= p != background && p != foreground;
+    }
+    bits[x] = static_cast<std::uint8_t>(lit);
+  }
+  return third != 0;
 }
 
 }  // namespace
 
-std::string encode_sixel(const Picture& picture) {
-  const std::vector<std::uint8_t> used = colours_used(picture);
-  std::array<int, 256> register_of{};
-  for (std::size_t i = 0; i < used.size(); ++i) register_of[used[i]] = static_cast<int>(i);
-
-  std::string out;
-  out.reserve(static_cast<std::size_t>(picture.out_width) * 4 + 256);
-  // P1=0, P2=1: pixels not painted keep what was there; every pixel is painted below anyway.
-  out += "\x1bP0;1;0q\"1;1;";
-  append_number(out, picture.out_width);
-  out += ';';
-  append_number(out, picture.out_height);
-  for (std::size_t i = 0; i < used.size(); ++i) {
-    const std::uint32_t rgb = pc::k_ega_palette[used[i] & 15];
-    out += '#';
-    append_number(out, static_cast<long>(i));
-    out += ";2;";
-    append_number(out, percent(rgb >> 16 & 0xFF));
-    out += ';';
-    append_number(out, percent(rgb >> 8 & 0xFF));
-    out += ';';
-    append_number(out, percent(rgb & 0xFF));
-  }
-
-  // Source columns and the output width each one covers (the last may be cut).
+void append_sixel(const Picture& picture, std::string& frame) {
   const int columns = (picture.out_width + picture.x_scale - 1) / picture.x_scale;
-  std::vector<int> column_width(static_cast<std::size_t>(columns), picture.x_scale);
-  if (columns > 0) {
-    column_width.back() = picture.out_width - (columns - 1) * picture.x_scale;
-  }
-
-  // For one band: per source column, the colour of each of its six rows (0xFF below the end).
-  std::vector<std::array<std::uint8_t, 6>> band(static_cast<std::size_t>(columns));
-  std::array<bool, 256> in_band{};
   const int bands = (picture.out_height + 5) / 6;
-  for (int b = 0; b < bands; ++b) {
-    in_band.fill(false);
-    for (int i = 0; i < 6; ++i) {
-      const int y = b * 6 + i;
-      if (y >= picture.out_height) {
-        for (auto& column : band) column[static_cast<std::size_t>(i)] = 0xFF;
+  if (columns <= 0 || bands <= 0) return;
+
+  // The background is the top-left pixel's colour, the foreground the first other one: a
+  // page of text has no third. Each band paints the background over all its pixels, then the
+  // other colours where they are, so no pixel is left to what the terminal had there (mlterm
+  // shows its own background through unpainted pixels, whatever the DCS's P2 says).
+  const FirstColours first = first_colours(picture);
+  const std::uint8_t background = first.background, foreground = first.foreground;
+
+  // The register definitions come first but are known only at the end: the bands are written
+  // first, and the definitions put in front of them when done.
+  const std::size_t header_at = frame.size();
+  std::array<bool, 256> used{};
+  used[background] = true;
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(columns));
+  std::vector<std::uint8_t> colour_bits(static_cast<std::size_t>(columns));
+  {
+    Output out(frame);
+    for (int b = 0; b < bands; ++b) {
+      const int rows = std::min(6, picture.out_height - b * 6);
+      const std::uint8_t* band[6];
+      for (int i = 0; i < rows; ++i) band[i] = picture.row(b * 6 + i);
+
+      // The rows that are not background, and whether a third colour is in the band.
+      const bool third = lit_rows(band, rows, columns, background, foreground, bits.data());
+
+      out.room(32 + plane_room(picture.out_width));
+      if (b > 0) out.put('-');
+      out.put('#');
+      out.number(background);
+      out.run(static_cast<char>(0x3F + (1 << rows) - 1), picture.out_width);
+      if (!third) {
+        if (std::any_of(bits.begin(), bits.end(), [](std::uint8_t v) { return v != 0; })) {
+          used[foreground] = true;
+          out.put('$');
+          out.put('#');
+          out.number(foreground);
+          put_plane(out, bits.data(), columns, picture.x_scale, picture.out_width);
+        }
         continue;
       }
-      const std::uint8_t* row = picture.row(y);
-      for (std::size_t x = 0; x < band.size(); ++x) {
-        band[x][static_cast<std::size_t>(i)] = row[x];
-        in_band[row[x]] = true;
+      // More colours: a plane for each that the band has.
+      std::array<bool, 256> in_band{};
+      for (int i = 0; i < rows; ++i) {
+        for (int x = 0; x < columns; ++x) in_band[band[i][x]] = true;
       }
-    }
-    bool first_colour = true;
-    for (const std::uint8_t colour : used) {
-      if (!in_band[colour]) continue;
-      if (!first_colour) out += '$';
-      first_colour = false;
-      out += '#';
-      append_number(out, register_of[colour]);
-      // Runs of equal sixels; a trailing run of empty sixels is left out as a whole.
-      char run_sixel = 0;
-      long run_length = 0;
-      for (std::size_t x = 0; x < band.size(); ++x) {
-        int bits = 0;
-        for (int i = 0; i < 6; ++i) bits |= (band[x][static_cast<std::size_t>(i)] == colour) << i;
-        const char sixel = static_cast<char>(0x3F + bits);
-        if (sixel == run_sixel) {
-          run_length += column_width[x];
-          continue;
+      for (int colour = 0; colour < 256; ++colour) {
+        if (!in_band[static_cast<std::size_t>(colour)] || colour == background) continue;
+        used[static_cast<std::size_t>(colour)] = true;
+        std::fill(colour_bits.begin(), colour_bits.end(), std::uint8_t{0});
+        for (int i = 0; i < rows; ++i) {
+          const auto bit = static_cast<std::uint8_t>(1u << i);
+          for (int x = 0; x < columns; ++x) {
+            colour_bits[static_cast<std::size_t>(x)] |= band[i][x] == colour ? bit : 0;
+          }
         }
-        if (run_length > 0) append_run(out, run_sixel, run_length);
-        run_sixel = sixel;
-        run_length = column_width[x];
+        out.room(8 + plane_room(picture.out_width));
+        out.put('$');
+        out.put('#');
+        out.number(colour);
+        put_plane(out, colour_bits.data(), columns, picture.x_scale, picture.out_width);
       }
-      if (run_length > 0 && run_sixel != '?') append_run(out, run_sixel, run_length);
     }
-    if (b + 1 < bands) out += '-';
+    out.room(2);
+    out.put("\x1b\\", 2);
   }
-  out += "\x1b\\";
-  return out;
+
+  // P1=0, P2=1: pixels not painted keep what was there (every pixel is painted). The colour
+  // registers are the colour numbers.
+  std::string header;
+  {
+    Output out(header);
+    out.room(64 + 32 * 16);
+    out.put("\x1bP0;1;0q\"1;1;", 13);
+    out.number(picture.out_width);
+    out.put(';');
+    out.number(picture.out_height);
+    for (std::size_t colour = 0; colour < used.size(); ++colour) {
+      if (!used[colour]) continue;
+      out.room(32);
+      const std::uint32_t rgb = pc::k_ega_palette[colour & 15];
+      out.put('#');
+      out.number(static_cast<long>(colour));
+      out.put(";2;", 3);
+      out.number(percent(rgb >> 16 & 0xFF));
+      out.put(';');
+      out.number(percent(rgb >> 8 & 0xFF));
+      out.put(';');
+      out.number(percent(rgb & 0xFF));
+    }
+  }
+  frame.insert(header_at, header);
+}
+
+std::string encode_sixel(const Picture& picture) {
+  std::string frame;
+  append_sixel(picture, frame);
+  return frame;
 }
 
 }  // namespace terminal

@@ -7,9 +7,13 @@
 
 namespace terminal {
 
-// The whole DCS string, ESC P ... ESC \. One colour register per colour used (EGA palette),
-// every pixel painted, raster attributes sent, runs of 4 or more as !n, the rows below the
-// picture in the last band left out, and no band separator after the last band.
+// The whole DCS string, ESC P ... ESC \, appended to `frame`. Raster attributes sent; colour
+// register n holds colour number n (EGA palette), defined for the colours used. Each band
+// paints the background colour (the top-left pixel's) over all its pixels, then each other
+// colour where it is, so every pixel is painted and a page of text costs little more than its
+// lit pixels. Runs of 4 or more as !n, the rows below the picture in the last band left out,
+// and no band separator after the last band.
+void append_sixel(const Picture& picture, std::string& frame);
 std::string encode_sixel(const Picture& picture);
 
 }  // namespace terminal

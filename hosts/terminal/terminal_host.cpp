@@ -77,18 +77,23 @@ void before_mode_change(const pc::Screen& screen, std::uint8_t new_mode) {
   g_session->leave_graphics();
 }
 
-void after_mode_change(const pc::Screen&) {}
+void after_mode_change(const pc::Screen& screen) {
+  if (screen.graphics) g_session->drawing_starts();
+}
 
 void keyboard_polled(const pc::Screen& screen) {
   g_session->read_keys(terminal::g_keys);
   terminal::type_keys();
   terminal::explain_if_cannot_draw(screen);
-  g_session->present_throttled(screen);
+  g_session->present_while_drawing(screen);
 }
 
 void wait_begins(const pc::Screen& screen) {
   terminal::explain_if_cannot_draw(screen);
-  g_session->present(screen);
+  // Keys typed by now answer this wait: the page is then shown only if a frame is due.
+  g_session->read_keys(terminal::g_keys, true);
+  terminal::type_keys();
+  g_session->present_at_wait(screen, !pc::keyboard_buffer_empty());
 }
 
 void wait_for_key(const pc::Screen& screen) {

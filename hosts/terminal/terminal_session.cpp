@@ -81,7 +81,7 @@ Protocol TerminalSession::drawing_protocol() {
 void TerminalSession::enter_graphics() {
   guard::set_raw(true);
   guard::set_graphics(true);
-  geometry_ = measure_terminal(tty_, probe_.report);
+  measure();
   shown_ = false;
 }
 
@@ -96,34 +96,52 @@ void TerminalSession::present(const pc::Screen& screen) {
   const bool redraw = guard::take_redraw_request();
   if (!screen.graphics || screen.pixels == nullptr || drawing_protocol() == Protocol::none) return;
   if (!guard::graphics()) enter_graphics();
-  if (redraw) geometry_ = measure_terminal(tty_, probe_.report);
+  if (redraw) measure();
   if (shown_ && !redraw && screen.generation == shown_generation_) return;
+  send_frame(screen, redraw);
+}
 
+void TerminalSession::measure() {
+  geometry_ = measure_terminal(tty_, probe_.report);
+}
+
+void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
   const Area area = image_area(geometry_, probe_.report, protocol_);
   const Picture picture = place_page(screen.pixels, screen.width, screen.height, screen.mode, area);
   const bool moved = !shown_ || picture.out_width != shown_width_ ||
                      picture.out_height != shown_height_ || picture.x_scale != shown_x_scale_ ||
                      picture.y_scale != shown_y_scale_;
   const auto encode_start = Clock::now();
-  std::string frame;
+  std::string& frame = frame_;
+  frame.clear();
   // A smaller or moved image would leave parts of the last one; a redraw after a resize or a
   // resume starts from a clean screen too.
-  if ((moved || redraw) && protocol_ == Protocol::sixel) frame += "\x1b[2J";
+  if ((moved || clean) && protocol_ == Protocol::sixel) frame += "\x1b[2J";
   frame += "\x1b[H";
+  std::optional<CellPlacement> cells;
   if (protocol_ == Protocol::kitty) {
-    frame += encode_kitty(picture);
+    cells = terminal_enlargement(picture, geometry_, probe_.report, protocol_);
+    if (cells) {
+      const Picture unscaled = whole_picture(screen.pixels, screen.width, screen.height, 1, 1);
+      append_kitty(unscaled, frame, &*cells);
+    } else {
+      append_kitty(picture, frame);
+    }
   } else {
-    frame += encode_sixel(picture);
+    append_sixel(picture, frame);
     frame += "\x1b[H";
   }
   const auto encoded = Clock::now();
   write_frame(frame);
   if (trace_ != nullptr) {
     using ms = std::chrono::duration<double, std::milli>;
-    std::fprintf(
-        trace_, "frame %dx%d scale %dx%d: %zu bytes, encoded in %.2f ms, written in %.2f ms\n",
-        picture.out_width, picture.out_height, picture.x_scale, picture.y_scale, frame.size(),
-        ms(encoded - encode_start).count(), ms(Clock::now() - encoded).count());
+    std::fprintf(trace_,
+                 "frame %dx%d scale %dx%d%s: %zu bytes, drawn in %.2f ms, encoded in %.2f ms, "
+                 "written in %.2f ms\n",
+                 picture.out_width, picture.out_height, picture.x_scale, picture.y_scale,
+                 cells ? " (enlarged by the terminal)" : "", frame.size(),
+                 ms(encode_start - pacing_.drawing_since()).count(),
+                 ms(encoded - encode_start).count(), ms(Clock::now() - encoded).count());
     std::fflush(trace_);
   }
   shown_ = true;
@@ -132,12 +150,21 @@ void TerminalSession::present(const pc::Screen& screen) {
   shown_height_ = picture.out_height;
   shown_x_scale_ = picture.x_scale;
   shown_y_scale_ = picture.y_scale;
-  last_frame_ = Clock::now();
+  pacing_.presented(Clock::now());
 }
 
-void TerminalSession::present_throttled(const pc::Screen& screen) {
-  if (Clock::now() - last_frame_ < k_frame_interval) return;
-  present(screen);
+void TerminalSession::present_while_drawing(const pc::Screen& screen) {
+  if (pacing_.while_drawing(Clock::now())) present(screen);
+}
+
+void TerminalSession::present_at_wait(const pc::Screen& screen, bool answered) {
+  if (pacing_.at_wait(Clock::now(), answered)) present(screen);
+  // With its key typed the wait passes at once, and the next page is being drawn.
+  if (answered) pacing_.drawing(Clock::now());
+}
+
+void TerminalSession::drawing_starts() {
+  pacing_.drawing(Clock::now());
 }
 
 void TerminalSession::write_frame(const std::string& bytes) {
@@ -167,7 +194,10 @@ bool TerminalSession::read_available(std::vector<KeyEvent>& out) {
     // Bytes after a pause: a held ESC was the Esc key on its own.
     flush_escape_if_due(out);
     feed(bytes, static_cast<std::size_t>(n), out);
-    if (static_cast<std::size_t>(n) < sizeof bytes) return true;
+    // One read a call: more keys than that cannot fit in the keyboard buffer anyway, and a
+    // flood of input (a key held in a fast terminal) stays in the terminal's queue instead of
+    // piling up here.
+    return true;
   }
 }
 
@@ -175,11 +205,11 @@ void TerminalSession::flush_escape_if_due(std::vector<KeyEvent>& out) {
   if (decoder_.pending() && Clock::now() - last_byte_ >= k_escape_wait) decoder_.flush(out);
 }
 
-void TerminalSession::read_keys(std::vector<KeyEvent>& out) {
+void TerminalSession::read_keys(std::vector<KeyEvent>& out, bool now) {
   take_keyboard();
   out.insert(out.end(), early_keys_.begin(), early_keys_.end());
   early_keys_.clear();
-  if (Clock::now() - last_read_ >= k_read_interval) {
+  if (now || Clock::now() - last_read_ >= k_read_interval) {
     if (!read_available(out)) terminal_gone();
   }
   flush_escape_if_due(out);
@@ -193,7 +223,10 @@ void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEve
   for (;;) {
     if (!read_available(out)) terminal_gone();
     flush_escape_if_due(out);
-    if (out.size() > before) return;
+    if (out.size() > before) {
+      pacing_.drawing(Clock::now());
+      return;
+    }
     present(screen);
     int timeout = -1;
     if (decoder_.pending()) {

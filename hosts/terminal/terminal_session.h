@@ -1,5 +1,8 @@
 // The terminal as the host uses it: the graphics presentation, frames when the screen changed,
-// and keys read from the terminal.
+// and keys read from the terminal. Three pieces meet in present(): measuring the terminal
+// (measure(), on entering the presentation and when the terminal asks for a redraw), pacing
+// (FramePacing, asked by present_while_drawing and present_at_wait), and sending a given screen
+// as one frame (send_frame()).
 #pragma once
 
 #include <chrono>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/terminal/frame_pacing.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/layout.h"
 #include "hosts/terminal/protocol_choice.h"
@@ -24,8 +28,6 @@ class TerminalSession {
   static constexpr std::chrono::milliseconds k_probe_limit{100};
   // A lone ESC is the Esc key when nothing follows it this soon.
   static constexpr std::chrono::milliseconds k_escape_wait{50};
-  // Frames while the viewer is busy: at most one a display frame.
-  static constexpr std::chrono::milliseconds k_frame_interval{16};
 
   // `tty` is the controlling terminal, already handed to guard::install. `forced` is the user's
   // choice of protocol, if any.
@@ -46,11 +48,18 @@ class TerminalSession {
   // for a redraw. The first frame enters the graphics presentation (alternate screen, cursor
   // hidden), so that a graphics mode left again before anything was shown never flashes.
   void present(const pc::Screen& screen);
-  // Like present, but not sooner than k_frame_interval after the last frame.
-  void present_throttled(const pc::Screen& screen);
+  // The viewer is drawing (it polls the keyboard): presents the screen when its drawing has
+  // taken longer than a display frame, at most once a display frame (see FramePacing).
+  void present_while_drawing(const pc::Screen& screen);
+  // A wait for a key begins; `answered`: a key for it is already typed. Presents the screen,
+  // whole, unless the key is there and the last frame is less than a display frame old.
+  void present_at_wait(const pc::Screen& screen, bool answered);
+  // The viewer has switched to a graphics mode and starts drawing on it.
+  void drawing_starts();
 
-  // Keys typed so far, without waiting.
-  void read_keys(std::vector<KeyEvent>& out);
+  // Keys typed so far, without waiting. The terminal is read at most every few milliseconds,
+  // unless `now` asks for a read in any case.
+  void read_keys(std::vector<KeyEvent>& out, bool now = false);
   // Waits for at least one key, drawing `screen` again after a resize or a resume.
   void wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out);
 
@@ -61,6 +70,10 @@ class TerminalSession {
  private:
   void probe_once();
   void enter_graphics();
+  // The terminal's cells and pixels, again.
+  void measure();
+  // One frame of `screen` at the measured size; `clean`: clear the screen first.
+  void send_frame(const pc::Screen& screen, bool clean);
   void feed(const char* bytes, std::size_t length, std::vector<KeyEvent>& out);
   // Reads what is there; false when the terminal is gone.
   bool read_available(std::vector<KeyEvent>& out);
@@ -84,7 +97,8 @@ class TerminalSession {
   bool shown_ = false;  // a frame is on the screen
   std::uint64_t shown_generation_ = 0;
   int shown_width_ = 0, shown_height_ = 0, shown_x_scale_ = 0, shown_y_scale_ = 0;
-  Clock::time_point last_frame_{};
+  FramePacing pacing_{Clock::now()};
+  std::string frame_;  // the last frame's bytes; kept for its storage
   std::size_t last_frame_bytes_ = 0;
 };
 
