@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/shot_runner.h"
+
 #include <fcntl.h>
 
 #include <algorithm>
@@ -75,23 +77,7 @@ Result run(const std::vector<std::string>& args, const std::function<void()>& in
   return r;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "volmi-mkfont-test.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
+using testing_support::TempDir;
 
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> names;
