@@ -30,5 +30,6 @@ if [ -t 0 ] && [ -t 1 ] && [ -x "$build/hosts/terminal/volmi" ]; then
   echo "demo: now the opening of a novel in this terminal (at least 640 x 400 pixels shows"
   echo "      whole pages); any key turns the page, Q quits."
   sleep 1
-  "$build/hosts/terminal/volmi" samples/neko.sjis.txt /t "/f=$fonts/" || true
+  # The UTF-8 copy: volmi recognises it and converts it as it reads.
+  "$build/hosts/terminal/volmi" samples/neko.utf8.txt /t "/f=$fonts/" || true
 fi
