@@ -16,8 +16,10 @@ namespace terminal::testing {
 // What the fake terminal answers to the probe's DA1 query (all its replies, in one write).
 struct Answers {
   std::string replies;
-  static Answers kitty();         // kitty 0.26: graphics OK, cell 10×20, DA1 without sixel
-  static Answers xterm_vt340();   // xterm 379 -ti vt340: DA1 with 4, XTSMGRAPHICS 1000×600
+  int x_pixels = 1000, y_pixels = 600;  // TIOCGWINSZ's, for 100 × 30 cells of 10 × 20
+  static Answers kitty();               // kitty 0.26: graphics OK, cell 10×20, DA1 without sixel
+  // xterm 379 -ti vt340: DA1 with 4, XTSMGRAPHICS 1000×600, TIOCGWINSZ with its border
+  static Answers xterm_vt340();
   static Answers plain();         // DA1 without sixel, nothing else
   static Answers tmux33();        // tmux 3.3a: XTVERSION, its own DA1, nothing else
   static Answers tmux34_sixel();  // tmux 3.4 built with sixel: DA1 with 4
