@@ -115,6 +115,20 @@ void FakeTerminal::type(const std::string& bytes) {
   [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
 }
 
+void FakeTerminal::set_replies(const std::string& replies) {
+  std::lock_guard lock(mutex_);
+  answers_.replies = replies;
+}
+
+void FakeTerminal::resize(int columns, int rows, int x_pixels, int y_pixels) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_xpixel = static_cast<unsigned short>(x_pixels);
+  size.ws_ypixel = static_cast<unsigned short>(y_pixels);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
 std::string FakeTerminal::output() const {
   std::lock_guard lock(mutex_);
   return output_;

@@ -44,6 +44,10 @@ class FakeTerminal {
   pid_t spawn(const char* const* argv, pid_t& program);
 
   void type(const std::string& bytes);
+  // From now on each DA1 query is answered with `replies`.
+  void set_replies(const std::string& replies);
+  // The window takes a new size; the kernel sends SIGWINCH to the program's process group.
+  void resize(int columns, int rows, int x_pixels, int y_pixels);
   // Everything the program wrote so far.
   std::string output() const;
   // Waits until the output holds `text` after offset `from`; the offset just past it, or
