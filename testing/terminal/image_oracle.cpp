@@ -91,6 +91,15 @@ RgbImage read_png(const std::filesystem::path& file) {
   return image;
 }
 
+RgbImage decode_sixel(const std::string& sixel, const std::filesystem::path& work) {
+  const std::filesystem::path in = work / "frame.six", out = work / "frame.png";
+  write_file(in, sixel);
+  std::filesystem::remove(out);
+  const std::string command = "sixel2png -i '" + in.string() + "' -o '" + out.string() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  return snapped_to_palette(read_png(out));
+}
+
 IndexedImage read_indexed_png(const std::filesystem::path& file) {
   IndexedImage image;
   FILE* f = std::fopen(file.c_str(), "rb");
