@@ -99,6 +99,8 @@ TEST(Session, StopGivesBackAndContinueTakesAgainAndRedraws) {
   const std::size_t back = terminal.wait_for(k_enter, left);
   ASSERT_NE(back, std::string::npos);
   EXPECT_NE(terminal.wait_for("\x1bP0;1;0q", back), std::string::npos) << "no redraw";
+  // Once, though the stop's handler and the resume's both run.
+  EXPECT_EQ(terminal.output().find(k_enter, back), std::string::npos) << "entered twice";
   EXPECT_TRUE(same_modes(terminal.modes(), raw));
 
   terminal.type("q");
