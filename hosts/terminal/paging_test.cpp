@@ -16,6 +16,7 @@
 #include "testing/shot_runner.h"
 #include "testing/terminal/fake_terminal.h"
 #include "testing/terminal/image_oracle.h"
+#include "testing/terminal/terminal_under_x.h"
 
 namespace terminal {
 namespace {
@@ -26,20 +27,6 @@ using testing_support::TempDir;
 
 const std::string k_dcs = "\x1bP0;1;0q", k_st = "\x1b\\";
 const std::string k_push = "\x1b[22;0t", k_pop = "\x1b[23;0t";
-
-// Lines of ASCII and kanji, several pages in every mode.
-std::string sample_text() {
-  std::string text;
-  for (int line = 1; line <= 120; ++line) {
-    text += "Line " + std::to_string(line) + " ";
-    for (int i = 0; i < 6 + line % 9; ++i) {
-      text += static_cast<char>(0x89 + (line + i) % 6);
-      text += static_cast<char>(0x40 + (line * 5 + i * 11) % 0x3F);
-    }
-    text += "\r\n";
-  }
-  return text;
-}
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -102,7 +89,7 @@ TEST(PagingBack, EachKeyShowsTheKeptPageAndTheViewerSeesNoneOfThem) {
   if (!testing::have_program("sixel2png")) GTEST_SKIP() << "sixel2png is not installed";
   TempDir dir;
   dir.write("k1font16.fnt", testing_support::indexed_font_file(4418));
-  dir.write("t.txt", sample_text());
+  dir.write("t.txt", testing::sample_text());
   const std::string fonts = "/f=" + dir.path().string() + "/";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,7 +175,7 @@ TEST(PagingBack, EachKeyShowsTheKeptPageAndTheViewerSeesNoneOfThem) {
 TEST(PagingBack, AStopOnAnEarlierPageAndTheResume) {
   TempDir dir;
   dir.write("k1font16.fnt", testing_support::indexed_font_file(4418));
-  dir.write("t.txt", sample_text());
+  dir.write("t.txt", testing::sample_text());
   FakeTerminal terminal(Answers::xterm_vt340());
   const std::string command = "cd '" + dir.path().string() +
                               "' && exec env -u TMUX -u STY -u VOLMI_GRAPHICS '" +

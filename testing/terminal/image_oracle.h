@@ -63,4 +63,7 @@ std::string first_difference(const RgbImage& actual, const RgbImage& expected);
 // Whether an executable is on PATH.
 bool have_program(const std::string& name);
 
+// What a shell command writes on its standard output.
+std::string output_of(const std::string& command);
+
 }  // namespace terminal::testing

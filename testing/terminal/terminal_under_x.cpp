@@ -24,17 +24,6 @@ int run(const std::string& command) {
   return std::system(command.c_str());
 }
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 // Runs argv in a process group of its own with DISPLAY set.
 pid_t start_process(const std::vector<std::string>& argv, const std::string& display) {
   const pid_t pid = ::fork();
@@ -238,7 +227,9 @@ std::string TerminalUnderX::compare_screen(const RgbImage& expected,
 }
 
 std::string TerminalUnderX::xdotool(const std::string& arguments) const {
-  return output_of("DISPLAY=" + display_ + " xdotool " + arguments);
+  std::string out = output_of("DISPLAY=" + display_ + " xdotool " + arguments);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 void TerminalUnderX::type(const std::string& keys) const {

@@ -29,7 +29,8 @@ struct Launch {
   std::string name = "terminal";
 };
 
-// A Shift-JIS text of several pages: ASCII and double-byte characters on each line.
+// A Shift-JIS text of several pages in every mode: ASCII and double-byte characters on each
+// line.
 std::string sample_text();
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
