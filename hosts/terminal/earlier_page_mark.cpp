@@ -26,7 +26,11 @@ std::optional<MarkPlace> mark_place(int image_width, int image_height,
 }
 
 std::string mark_text(std::string_view where) {
-  return " " + std::string(where) + " ";
+  // Appended, not " " + where: gcc 12 at -O3 warns wrongly on that (-Wrestrict).
+  std::string text(1, ' ');
+  text += where;
+  text += ' ';
+  return text;
 }
 
 std::string draw_mark(const MarkPlace& place, std::string_view text) {
