@@ -49,9 +49,10 @@ TEST(CommandLine, HelpTellsANewcomerWhatToDo) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out.starts_with(c.first_line)) << r.out;
-    for (const char* words : {"--encoding=NAME", "auto", "/f=DIR/", "Ctrl-S", "k1font16.fnt",
-                              "    /data/home/volmi\n", "    /data/system/volmi\n",
-                              "    volmi-mkfont\n", "sudo apt install xfonts-intl-japanese"}) {
+    for (const char* words :
+         {"--encoding=NAME", "auto", "/f=DIR/", "Ctrl-S", "b, PgUp, Backspace", "G, End",
+          "k1font16.fnt", "    /data/home/volmi\n", "    /data/system/volmi\n",
+          "    volmi-mkfont\n", "sudo apt install xfonts-intl-japanese"}) {
       EXPECT_NE(r.out.find(words), std::string::npos) << words;
     }
   }

@@ -31,10 +31,15 @@ After FILE, the viewer's options (upper or lower case):
   /f=DIR/          the directory of the font files, ending in /
 
 Keys:
-  at the page prompt   any key: the next page; Q: quit
+  at the page prompt   Q: quit; any other key: the next page
   while a page draws   Q: quit; Ctrl-S: pause until the next key
   at the end           any key ends )" +
          program + R"(
+  b, PgUp, Backspace   while the viewer waits for a key: the page shown before, again and
+                       again (the last 10000 are kept); the viewer never sees these keys
+  on an earlier page   Space, PgDn, Enter, f: the next one, and onto the page the viewer
+                       waits at without turning it; g, Home: the oldest kept; G, End, any
+                       other key: back to that page; Q: quit
 
 Font files: k1font16.fnt (required) and k2font16.fnt (level-2 kanji). Without /f= they
 are looked for in the current directory, then in

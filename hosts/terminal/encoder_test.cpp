@@ -52,13 +52,16 @@ class Encoders : public ::testing::TestWithParam<Case> {
       picture = place_page(page.data(), c.width, c.height, c.height == 200 ? 6 : 0x74,
                            Area{c.out_width, c.out_height});
       ASSERT_EQ(picture.y_scale, c.y_scale);
-      // The whole page, then its top rows above its status row (the last 25th of its height).
+      // The whole page, then the whole lines of 16 rows that fit above its status row (the
+      // last 25th of its height), then the status row.
       const RgbImage whole = expected_image(page, c.width, c.x_scale, c.y_scale,
                                             c.width * c.x_scale, c.height * c.y_scale);
       const int status = c.height / 25 * c.y_scale;
-      expected = RgbImage{c.out_width, c.out_height, {}};
-      for (int y = 0; y < c.out_height; ++y) {
-        const int from = y < c.out_height - status ? y : whole.height - (c.out_height - y);
+      const int line = 16 * c.y_scale;
+      const int height = (c.out_height - status) / line * line + status;
+      expected = RgbImage{c.out_width, height, {}};
+      for (int y = 0; y < height; ++y) {
+        const int from = y < height - status ? y : whole.height - (height - y);
         for (int x = 0; x < c.out_width; ++x) expected.pixels.push_back(whole.at(x, from));
       }
     } else {

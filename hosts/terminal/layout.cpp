@@ -9,29 +9,43 @@ namespace {
 
 // xterm's default maxGraphicSize, used when it does not report its limit.
 constexpr int k_xterm_default_graphic_size = 1000;
-constexpr int k_text_rows = 25;  // the status row is the last of them
+constexpr int k_xterm_border = 2;  // pixels on each side, counted in TIOCGWINSZ
+constexpr int k_text_rows = 25;    // the status row is the last of them
+constexpr int k_line_rows = 16;    // a line of text, from the top of the screen: a kanji's height
+
+// The cell size along one side from `pixels` over `cells` cells. The pixels may include up to
+// a cell's worth that no cell uses (xterm resized to a size that is no whole number of cells
+// keeps the rest), so the plain quotient can be too large: then the smallest size that accounts
+// for the pixels is taken.
+int cell_size(int pixels, int cells) {
+  if (pixels <= 0 || cells <= 0) return 0;
+  return std::min(pixels / cells, pixels / (cells + 1) + 1);
+}
 
 }  // namespace
 
-TerminalGeometry measure_terminal(int fd, const TerminalReport& report) {
-  TerminalGeometry g;
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) == 0) {
-    g.columns = size.ws_col;
-    g.rows = size.ws_row;
-  }
-  if (g.columns <= 0 || g.rows <= 0) return TerminalGeometry{};
+TerminalGeometry terminal_geometry(const WindowSize& size, const TerminalReport& report) {
+  if (size.columns <= 0 || size.rows <= 0) return TerminalGeometry{};
+  TerminalGeometry g{size.columns, size.rows, 0, 0};
   if (report.cell_width > 0 && report.cell_height > 0) {
     g.cell_width = report.cell_width;
     g.cell_height = report.cell_height;
   } else if (report.text_width > 0 && report.text_height > 0) {
-    g.cell_width = report.text_width / g.columns;
-    g.cell_height = report.text_height / g.rows;
-  } else if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
-    g.cell_width = size.ws_xpixel / g.columns;
-    g.cell_height = size.ws_ypixel / g.rows;
+    g.cell_width = cell_size(report.text_width, g.columns);
+    g.cell_height = cell_size(report.text_height, g.rows);
+  } else if (size.x_pixels > 0 && size.y_pixels > 0) {
+    const int border = report.xterm_patch() > 0 ? 2 * k_xterm_border : 0;
+    g.cell_width = cell_size(size.x_pixels - border, g.columns);
+    g.cell_height = cell_size(size.y_pixels - border, g.rows);
   }
   return g;
+}
+
+TerminalGeometry measure_terminal(int fd, const TerminalReport& report) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return TerminalGeometry{};
+  return terminal_geometry(WindowSize{size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel},
+                           report);
 }
 
 Area image_area(const TerminalGeometry& geometry, const TerminalReport& report, Protocol protocol) {
@@ -65,14 +79,15 @@ Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8
   Picture p = whole_picture(pixels, width, height, scale, scale * row_repeat);
   if (area.width > 0) p.out_width = std::min(p.out_width, area.width);
   if (area.height > 0 && area.height < p.out_height) {
-    // Cut at the bottom, but keep the status row, where the prompts are.
+    // Cut at the bottom, but keep the status row, where the prompts are: below the whole lines
+    // of text that fit above it, else below as much as fits, else the status row's top.
     const int full_height = p.out_height;
     const int status_height = height / k_text_rows * p.y_scale;
-    p.out_height = area.height;
-    if (p.out_height > status_height) {
-      p.tail_out = p.out_height - status_height;
-      p.tail_skip = full_height - p.out_height;
-    }
+    const int line_height = k_line_rows * p.y_scale;
+    const int lines = (area.height - status_height) / line_height;
+    p.out_height = lines > 0 ? lines * line_height + status_height : area.height;
+    p.tail_out = std::max(0, p.out_height - status_height);
+    p.tail_skip = full_height - status_height - p.tail_out;
   }
   return p;
 }

@@ -16,9 +16,19 @@ struct TerminalGeometry {
   int cell_width = 0, cell_height = 0;  // pixels of one cell; 0 if unknown
 };
 
-// Cell counts and pixel sizes of the terminal on `fd`: TIOCGWINSZ for the cells, the cell size
-// the terminal reported when it did (CSI 16t, else CSI 14t over the cells), else TIOCGWINSZ's
-// pixels over the cells (xterm counts its border there, which the division drops).
+// What TIOCGWINSZ tells: cells, and the window's pixels where the terminal sets them.
+struct WindowSize {
+  int columns = 0, rows = 0;
+  int x_pixels = 0, y_pixels = 0;
+};
+
+// Cell counts and pixel sizes: the window's cells, the cell size the terminal reported when it
+// did (CSI 16t), else CSI 14t's text area over the cells, else the window's pixels over the
+// cells (less the border xterm counts there). A window resized to no whole number of cells
+// counts the pixels left over too, so a cell size taken from a division is the smallest that
+// accounts for the pixels: the page then fits for sure, in a small window with its status row.
+TerminalGeometry terminal_geometry(const WindowSize& size, const TerminalReport& report);
+// The same for the terminal on `fd`, by TIOCGWINSZ.
 TerminalGeometry measure_terminal(int fd, const TerminalReport& report);
 
 // The pixels an image may cover, 0 where unknown.

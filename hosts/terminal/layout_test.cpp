@@ -41,7 +41,8 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
        400},
       {"HiDPI kitty", 640, 400, 0x74, {100, 45, 20, 40}, kitty, Protocol::kitty, 3, 3, 1920, 1200},
       {"HiDPI mode 6", 640, 200, 6, {100, 45, 20, 40}, kitty, Protocol::kitty, 3, 6, 1920, 1200},
-      {"too small: cut", 640, 350, 0x10, {60, 20, 10, 15}, kitty, Protocol::kitty, 1, 1, 600, 300},
+      // Cut to the whole lines of text that fit above the status row, and the status row.
+      {"too small: cut", 640, 350, 0x10, {60, 20, 10, 15}, kitty, Protocol::kitty, 1, 1, 600, 286},
       // Sixel keeps off the last text row.
       {"sixel off the last row",
        640,
@@ -75,7 +76,7 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
        1,
        1,
        640,
-       380},
+       368},
       // xterm's graphics limit bounds the scale.
       {"xterm in display mode keeps off the last row too",
        640,
@@ -87,7 +88,7 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
        1,
        1,
        600,
-       377},
+       368},
       {"xterm limit",
        640,
        400,
@@ -119,6 +120,128 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
     EXPECT_EQ(p.y_scale, c.y_scale);
     EXPECT_EQ(p.out_width, c.out_width);
     EXPECT_EQ(p.out_height, c.out_height);
+  }
+}
+
+// The cell size from what the terminal tells, also where the window's pixels include some that
+// no cell uses (xterm resized to no whole number of cells keeps the rest).
+TEST(Layout, CellSizeFromTheReportsElseFromThePixels) {
+  TerminalReport xterm_report;
+  xterm_report.version = "XTerm(379)";
+  TerminalReport cells_reported;
+  cells_reported.cell_width = 9;
+  cells_reported.cell_height = 18;
+  const TerminalReport none;
+  TerminalReport text_reported;
+  text_reported.text_width = 416;
+  text_reported.text_height = 296;
+  const struct {
+    const char* name;
+    WindowSize size;
+    const TerminalReport* report;
+    int cell_width, cell_height;
+  } cases[] = {
+      {"CSI 16t wins", {50, 16, 450, 300}, &cells_reported, 9, 18},
+      {"xterm started at 100 x 30 cells: its border counted",
+       {100, 30, 1004, 604},
+       &xterm_report,
+       10,
+       20},
+      // xterm windows of 420 × 300, 660 × 300 and 500 × 330 pixels, 10 × 20 cells: 16, 16 and
+      // 6 pixel rows left over, which the plain quotient would take for 21-pixel cells.
+      {"xterm 420 x 300", {41, 14, 420, 300}, &xterm_report, 10, 20},
+      {"xterm 660 x 300", {65, 14, 660, 300}, &xterm_report, 10, 20},
+      {"xterm 500 x 330", {49, 16, 500, 330}, &xterm_report, 10, 20},
+      {"xterm 420 x 300, 6 x 13 cells", {69, 22, 420, 300}, &xterm_report, 6, 13},
+      {"CSI 14t with pixels left over", {41, 14, 0, 0}, &text_reported, 10, 20},
+      {"another terminal: no border", {100, 30, 1000, 600}, &none, 10, 20},
+      {"another terminal, a large window", {200, 61, 2000, 1220}, &none, 10, 20},
+      {"pixels unknown", {80, 24, 0, 0}, &xterm_report, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalGeometry g = terminal_geometry(c.size, *c.report);
+    EXPECT_EQ(g.columns, c.size.columns);
+    EXPECT_EQ(g.rows, c.size.rows);
+    EXPECT_EQ(g.cell_width, c.cell_width);
+    EXPECT_EQ(g.cell_height, c.cell_height);
+  }
+  EXPECT_EQ(terminal_geometry({0, 0, 1000, 600}, xterm_report).cell_width, 0);
+}
+
+// Windows smaller than the page: the status row is on screen whenever a line of text and the
+// status row fit, below whole lines of text.
+TEST(Layout, SmallWindowsKeepTheStatusRow) {
+  TerminalReport xterm_report;
+  xterm_report.version = "XTerm(379)";
+  const struct {
+    const char* name;
+    Protocol protocol;
+    int window_width, window_height;  // pixels, xterm's border of 2 included
+    int cell_width, cell_height;      // as the terminal draws them
+    std::uint8_t mode;
+    int page_height;
+    int lines;  // of text shown above the status row
+  } cases[] = {
+      {"xterm 420 x 300, default mode", Protocol::sixel, 420, 300, 10, 20, 6, 200, 7},
+      {"xterm 660 x 300, /e", Protocol::sixel, 660, 300, 10, 20, 0x10, 350, 15},
+      {"xterm 500 x 330, /t", Protocol::sixel, 500, 330, 10, 20, 0x74, 400, 17},
+      {"xterm 420 x 300, 6 x 13 cells", Protocol::sixel, 420, 300, 6, 13, 6, 200, 8},
+      {"kitty 450 x 300, /t", Protocol::kitty, 450, 300, 9, 18, 0x74, 400, 17},
+      {"kitty 450 x 300, default mode", Protocol::kitty, 450, 300, 9, 18, 6, 200, 8},
+      {"one line and the status row just fit", Protocol::kitty, 640, 36, 10, 36, 0x74, 400, 1},
+      {"mode 6: one line and the status row", Protocol::kitty, 640, 48, 10, 48, 6, 200, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool sixel = c.protocol == Protocol::sixel;
+    const int border = sixel ? 4 : 0;
+    TerminalReport report = sixel ? xterm_report : TerminalReport{};
+    if (!sixel) {
+      report.cell_width = c.cell_width;
+      report.cell_height = c.cell_height;
+    }
+    const WindowSize size{(c.window_width - border) / c.cell_width,
+                          (c.window_height - border) / c.cell_height, c.window_width,
+                          c.window_height};
+    const TerminalGeometry g = terminal_geometry(size, report);
+    const Picture p =
+        place_page(nullptr, 640, c.page_height, c.mode, image_area(g, report, c.protocol));
+    // On screen: above the last text row for sixel, in the rows the terminal has.
+    const int visible = (sixel ? size.rows - 1 : size.rows) * c.cell_height;
+    EXPECT_LE(p.out_height, visible);
+    const int status = c.page_height / 25;
+    const int line = 16 * p.y_scale;
+    EXPECT_EQ(p.tail_out, c.lines * line);
+    EXPECT_EQ(p.out_height, c.lines * line + status * p.y_scale);
+    // The image's last rows are the page's status row.
+    EXPECT_EQ(p.source_row(p.tail_out), c.page_height - status);
+    EXPECT_EQ(p.source_row(p.out_height - 1), c.page_height - 1);
+    EXPECT_EQ(p.source_row(p.tail_out - 1), c.lines * 16 - 1);
+  }
+}
+
+// Less than a line and the status row: as much of the page as fits, the status row kept, or at
+// least its top.
+TEST(Layout, TinyWindowsShowWhatTheyCanOfTheStatusRow) {
+  const struct {
+    const char* name;
+    int area_height;
+    int tail_out, first_tail_row;  // of the picture: where its tail starts, and from which row
+  } cases[] = {
+      {"a sliver of text and the status row", 30, 14, 384},
+      {"the status row only", 16, 0, 384},
+      {"part of the status row", 10, 0, 384},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture p = place_page(nullptr, 640, 400, 0x74, Area{640, c.area_height});
+    EXPECT_EQ(p.out_height, c.area_height);
+    EXPECT_EQ(p.tail_out, c.tail_out);
+    EXPECT_EQ(p.source_row(c.tail_out), c.first_tail_row);
+    if (c.tail_out > 0) {
+      EXPECT_EQ(p.source_row(0), 0);
+    }
   }
 }
 

@@ -17,21 +17,12 @@ namespace terminal {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::output_of;
 using testing_support::TempDir;
 
 std::string volmi_binary() {
   const char* bin = std::getenv("VOLMI_BIN");
   return std::filesystem::absolute(std::string(bin ? bin : "build") + "/hosts/terminal/volmi");
-}
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
 }
 
 class RealMultiplexer : public ::testing::Test {

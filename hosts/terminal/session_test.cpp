@@ -99,6 +99,8 @@ TEST(Session, StopGivesBackAndContinueTakesAgainAndRedraws) {
   const std::size_t back = terminal.wait_for(k_enter, left);
   ASSERT_NE(back, std::string::npos);
   EXPECT_NE(terminal.wait_for("\x1bP0;1;0q", back), std::string::npos) << "no redraw";
+  // Once, though the stop's handler and the resume's both run.
+  EXPECT_EQ(terminal.output().find(k_enter, back), std::string::npos) << "entered twice";
   EXPECT_TRUE(same_modes(terminal.modes(), raw));
 
   terminal.type("q");
@@ -107,23 +109,42 @@ TEST(Session, StopGivesBackAndContinueTakesAgainAndRedraws) {
   expect_given_back(terminal, back);
 }
 
+// A resize measures the terminal again, its sixel limit too, and draws the page at the new
+// scale; a smaller window keeps the status row in view.
 TEST(Session, ResizeRedrawsAtTheNewScale) {
-  FakeTerminal terminal(Answers{"\x1b[?62;4c"});  // sixel, no size reports: TIOCGWINSZ only
-  pid_t pid = 0, child = 0;
-  const std::size_t shown = start(terminal, pid, child);
-  ASSERT_NE(shown, std::string::npos);
-  EXPECT_NE(terminal.output().find("\"1;1;640;400#"), std::string::npos);
-  winsize size{};
-  size.ws_col = 200;
-  size.ws_row = 61;
-  size.ws_xpixel = 2000;
-  size.ws_ypixel = 1220;
-  ::ioctl(terminal.terminal_side(), TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
-  // 2000 × 1200 pixels above the last row: scale 3.
-  EXPECT_NE(terminal.wait_for("\x1b[2J\x1b[H\x1bP0;1;0q\"1;1;1920;1200#", shown),
-            std::string::npos);
-  terminal.type("q");
-  EXPECT_TRUE(WIFEXITED(wait_child(pid, false)));
+  const std::string xterm_da1 = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+  const struct {
+    const char* name;
+    Answers answers;
+    std::string replies;  // to the queries after the resize; "" for the same as at the start
+    int columns, rows, x_pixels, y_pixels;
+    std::string raster;  // of the frame drawn then
+  } cases[] = {
+      // 2000 × 1200 pixels above the last row: scale 3.
+      {"sixel, sizes from TIOCGWINSZ only", Answers{"\x1b[?62;4c"}, "", 200, 61, 2000, 1220,
+       "1920;1200"},
+      {"xterm grown to 1920 x 1200: its limit grows too", Answers::xterm_vt340(),
+       "\x1b[?2;0;1916;1196S" + xterm_da1, 191, 59, 1920, 1200, "1280;800"},
+      {"xterm grown, its limit as at the start", Answers::xterm_vt340(), "", 191, 59, 1920, 1200,
+       "640;400"},
+      {"xterm shrunk to 420 x 300: whole lines, then the status row", Answers::xterm_vt340(),
+       "\x1b[?2;0;416;296S" + xterm_da1, 41, 14, 420, 300, "410;256"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal(c.answers);
+    pid_t pid = 0, child = 0;
+    const std::size_t shown = start(terminal, pid, child);
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_NE(terminal.output().find("\"1;1;640;400#"), std::string::npos);
+    if (!c.replies.empty()) terminal.set_replies(c.replies);
+    terminal.resize(c.columns, c.rows, c.x_pixels, c.y_pixels);  // the kernel sends SIGWINCH
+    EXPECT_NE(terminal.wait_for("\x1b[2J\x1b[H\x1bP0;1;0q\"1;1;" + c.raster + "#", shown),
+              std::string::npos)
+        << terminal.output().substr(shown, 200);
+    terminal.type("q");
+    EXPECT_TRUE(WIFEXITED(wait_child(pid, false)));
+  }
 }
 
 }  // namespace

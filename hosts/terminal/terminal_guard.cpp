@@ -29,6 +29,7 @@ std::atomic<bool> g_graphics_on{false};
 std::atomic<bool> g_restored{false};
 std::atomic<bool> g_redraw{false};
 std::atomic<bool> g_discard_input{false};
+std::atomic<bool> g_given_back{false};  // by a stop, and not yet taken again
 int g_wake_read = -1, g_wake_write = -1;
 
 constexpr int k_fatal_signals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE,
@@ -63,11 +64,15 @@ void give_back() {
     if (g_discard_input.load()) ::tcflush(g_tty, TCIFLUSH);
     set_modes(g_original);
   }
+  g_given_back = true;
 }
 
+// The modes again, and the presentation once after it was given back: a resume after a stop
+// runs both the stop's handler and the resume's, and the enter bytes save the user's title on
+// the terminal's title stack, once for each time the leave bytes restore it.
 void take_again() {
   if (g_raw_on.load()) set_modes(g_raw);
-  if (g_graphics_on.load()) write_all(g_enter);
+  if (g_given_back.exchange(false) && g_graphics_on.load()) write_all(g_enter);
 }
 
 void restore_once() {

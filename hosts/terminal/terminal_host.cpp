@@ -1,5 +1,6 @@
 // The hooks of pc/host.h for a terminal: frames at the points where a person looks, keys typed
 // into the emulated keyboard, the viewer's streams on the real ones, the terminal given back.
+// At a wait for a key the terminal can show the pages shown before (the page history).
 #include "hosts/terminal/terminal_host.h"
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "hosts/font_hint.h"
 #include "hosts/line_end.h"
+#include "hosts/paging_back.h"
 #include "hosts/terminal/terminal_guard.h"
 #include "hosts/terminal/terminal_session.h"
 #include "hosts/write_all.h"
@@ -24,16 +26,53 @@ namespace {
 
 std::unique_ptr<TerminalSession> g_session;
 std::vector<KeyEvent> g_keys;
+page_history::PagingBack g_paging;
+std::optional<page_history::Page> g_earlier;  // the earlier page shown at this wait, if one is
+
+void type(const KeyEvent& key) {
+  if (key.kind == KeyEvent::Kind::ctrl_break) {
+    pc::press_ctrl_break();
+  } else {
+    pc::type_key(key.key);  // a key typed into a full buffer is lost, as on the PC
+  }
+}
 
 void type_keys() {
+  for (const KeyEvent& key : g_keys) type(key);
+  g_keys.clear();
+}
+
+// Shows the page the paging is at, at once: the live `screen` or a kept one.
+void show_paged(const pc::Screen& screen) {
+  g_earlier = g_paging.shown();
+  if (g_earlier) {
+    g_session->show_now(g_earlier->screen(), g_paging.where());
+  } else {
+    g_session->show_now(screen, "");
+  }
+}
+
+// Keys go through the host's own until one is the viewer's; the keys after it are typed as they
+// come, as if typed while the viewer draws. True when a key went to the viewer.
+bool take_paging_keys(const pc::Screen& screen) {
+  bool handed = false, moved = false;
   for (const KeyEvent& key : g_keys) {
-    if (key.kind == KeyEvent::Kind::ctrl_break) {
-      pc::press_ctrl_break();
-    } else {
-      pc::type_key(key.key);  // a key typed into a full buffer is lost, as on the PC
+    if (handed) {
+      type(key);
+      continue;
+    }
+    const auto outcome = g_paging.press(key.key, key.kind == KeyEvent::Kind::ctrl_break);
+    moved = moved || outcome.moved;
+    if (outcome.to_viewer) {
+      handed = true;
+      if (moved) show_paged(screen);
+      type(key);
     }
   }
   g_keys.clear();
+  // The page the keys lead to, whole, however many came at once.
+  if (!handed && moved) show_paged(screen);
+  return handed;
 }
 
 bool has_display() {
@@ -94,12 +133,26 @@ void wait_begins(const pc::Screen& screen) {
   g_session->read_keys(terminal::g_keys, true);
   terminal::type_keys();
   g_session->present_at_wait(screen, !pc::keyboard_buffer_empty());
+  // A page that went by unseen (its key typed ahead) is not kept.
+  if (g_session->shows(screen)) terminal::g_paging.keep(screen);
 }
 
 void wait_for_key(const pc::Screen& screen) {
   terminal::explain_if_cannot_draw(screen);
-  g_session->wait_for_keys(screen, terminal::g_keys);
-  terminal::type_keys();
+  if (!screen.graphics) {
+    g_session->wait_for_keys(screen, terminal::g_keys);
+    terminal::type_keys();
+    return;
+  }
+  // Shown while the wait lasts, so kept, unless already.
+  terminal::g_paging.keep(screen);
+  terminal::g_paging.start_wait();
+  terminal::g_earlier.reset();
+  for (;;) {
+    const auto& earlier = terminal::g_earlier;
+    g_session->wait_for_keys(earlier ? earlier->screen() : screen, terminal::g_keys);
+    if (terminal::take_paging_keys(screen)) return;
+  }
 }
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {

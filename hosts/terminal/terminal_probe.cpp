@@ -191,4 +191,23 @@ ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit) {
   return probe_terminal(fd, limit, multiplexer_hints(std::getenv("TMUX"), std::getenv("STY")));
 }
 
+std::string measure_queries() {
+  return std::string("\x1b[?2;1;0S\x1b[14t\x1b[16t") + k_da1;
+}
+
+std::string measure_again(int fd, std::chrono::milliseconds limit, TerminalReport& report) {
+  ReplyReader reader;
+  ask(fd, measure_queries(), Clock::now() + limit, reader);
+  if (reader.finished()) {
+    const TerminalReport& fresh = reader.report();
+    report.cell_width = fresh.cell_width;
+    report.cell_height = fresh.cell_height;
+    report.text_width = fresh.text_width;
+    report.text_height = fresh.text_height;
+    report.sixel_max_width = fresh.sixel_max_width;
+    report.sixel_max_height = fresh.sixel_max_height;
+  }
+  return reader.typed();
+}
+
 }  // namespace terminal

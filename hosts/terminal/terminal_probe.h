@@ -80,4 +80,12 @@ ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit, MultiplexerH
 // The same with the hints of this process's environment.
 ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit);
 
+// What decides the page's scale and placement and changes with the window: XTSMGRAPHICS (xterm
+// reports its window's size there, within its limit), CSI 14t and CSI 16t, then DA1.
+std::string measure_queries();
+// Asks them again on `fd` (in raw mode) and puts the answers in `report`'s sizes, 0 for those
+// not answered; `report` stays as it was when DA1 does not come within `limit`. Returns the key
+// bytes typed meanwhile.
+std::string measure_again(int fd, std::chrono::milliseconds limit, TerminalReport& report);
+
 }  // namespace terminal

@@ -169,6 +169,47 @@ TEST(TerminalProbe, InsideAMultiplexerNoStringItWouldMisread) {
   }
 }
 
+// After a resize the sizes are asked again: the answers replace the sizes of the first probe,
+// keys typed meanwhile are kept, and what the probe found out otherwise stays.
+TEST(TerminalProbe, MeasuresAgainAfterAResize) {
+  const struct {
+    const char* name;
+    Answers first;
+    std::string replies;  // to the second round
+    int sixel_max_width, sixel_max_height, cell_width, cell_height, text_width, text_height;
+  } cases[] = {
+      {"xterm grown: a larger sixel limit", Answers::xterm_vt340(),
+       "\x1b[?2;0;1916;1196S\x1b[?63;1;2;4;6;9;15;16;22;28c", 1916, 1196, 0, 0, 0, 0},
+      {"kitty: the new text area", Answers::kitty(), "\x1b[4;1200;1920t\x1b[6;20;10t\x1b[?62;c", 0,
+       0, 10, 20, 1920, 1200},
+      {"what is not answered now is unknown", Answers::kitty(), "\x1b[?62;c", 0, 0, 0, 0, 0, 0},
+      {"no answer: the sizes as they were", Answers::xterm_vt340(), "", 1000, 600, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal(c.first);
+    ProbeResult result = probe_in_raw_mode(terminal);
+    const TerminalReport before = result.report;
+    const std::size_t sent = terminal.output().size();
+    terminal.set_replies(c.replies);
+    terminal.type("b");  // typed before the replies come
+    const std::string typed = measure_again(terminal.program_side(), 50ms, result.report);
+    EXPECT_EQ(terminal.output().substr(sent), measure_queries());
+    EXPECT_EQ(typed, "b");
+    const TerminalReport& r = result.report;
+    EXPECT_EQ(r.sixel_max_width, c.sixel_max_width);
+    EXPECT_EQ(r.sixel_max_height, c.sixel_max_height);
+    EXPECT_EQ(r.cell_width, c.cell_width);
+    EXPECT_EQ(r.cell_height, c.cell_height);
+    EXPECT_EQ(r.text_width, c.text_width);
+    EXPECT_EQ(r.text_height, c.text_height);
+    EXPECT_EQ(r.version, before.version);
+    EXPECT_EQ(r.kitty_graphics, before.kitty_graphics);
+    EXPECT_EQ(r.sixel, before.sixel);
+    EXPECT_EQ(r.answered, before.answered);
+  }
+}
+
 TEST(TerminalProbe, MultiplexersByTheirAnswersAndTheEnvironment) {
   const auto report = [](const char* version, bool sixel, bool answered = true) {
     TerminalReport r;

@@ -44,6 +44,7 @@ void TerminalSession::probe_once() {
   guard::set_discard_input(!probe_.report.answered);
   protocol_ = forced_ ? *forced_ : choose_protocol(probe_.report);
   display_mode_ = protocol_ == Protocol::sixel && use_sixel_display_mode(probe_.report);
+  title_stack_ = keeps_title_stack(probe_.report);
   feed(probe_.typed.data(), probe_.typed.size(), early_keys_);
   if (trace_ != nullptr) {
     const TerminalReport& r = probe_.report;
@@ -59,11 +60,14 @@ void TerminalSession::probe_once() {
 
   std::string enter = "\x1b[?1049h\x1b[?25l";
   if (display_mode_) enter += "\x1b[?80h";
+  // The user's title is saved for as long as volmi may show its own (an earlier page).
+  if (title_stack_) enter += k_push_title;
   enter += "\x1b[H\x1b[2J";
   // ST first: should a signal cut a frame short, it ends the unfinished image string.
   std::string leave = "\x1b\\";
   if (protocol_ == Protocol::kitty) leave += k_kitty_delete;
   if (display_mode_) leave += "\x1b[?80l";
+  if (title_stack_) leave += k_pop_title;
   leave += "\x1b[?25h\x1b[?1049l";
   guard::set_presentation(enter, leave);
 }
@@ -81,14 +85,18 @@ Protocol TerminalSession::drawing_protocol() {
 void TerminalSession::enter_graphics() {
   guard::set_raw(true);
   guard::set_graphics(true);
-  measure();
+  measure(false);
   shown_ = false;
+  mark_.reset();
+  title_set_ = false;
 }
 
 void TerminalSession::leave_graphics() {
   guard::set_graphics(false);
   guard::set_raw(false);
   shown_ = false;
+  mark_.reset();
+  title_set_ = false;
 }
 
 void TerminalSession::present(const pc::Screen& screen) {
@@ -96,12 +104,34 @@ void TerminalSession::present(const pc::Screen& screen) {
   const bool redraw = guard::take_redraw_request();
   if (!screen.graphics || screen.pixels == nullptr || drawing_protocol() == Protocol::none) return;
   if (!guard::graphics()) enter_graphics();
-  if (redraw) measure();
-  if (shown_ && !redraw && screen.generation == shown_generation_) return;
+  if (redraw) measure(true);
+  if (shown_ && !redraw && !stale_ && screen.generation == shown_generation_) return;
   send_frame(screen, redraw);
 }
 
-void TerminalSession::measure() {
+void TerminalSession::show_now(const pc::Screen& screen, const std::string& where) {
+  where_ = where;
+  stale_ = true;
+  present(screen);
+}
+
+bool TerminalSession::shows(const pc::Screen& screen) const {
+  return shown_ && !stale_ && where_.empty() && screen.generation == shown_generation_;
+}
+
+void TerminalSession::measure(bool ask) {
+  // A terminal that did not answer the probe is not asked again: it would cost the time limit.
+  if (ask && probe_.report.answered) {
+    const std::string typed = measure_again(tty_, k_probe_limit, probe_.report);
+    feed(typed.data(), typed.size(), early_keys_);
+    if (trace_ != nullptr) {
+      const TerminalReport& r = probe_.report;
+      std::fprintf(trace_, "measured again: cell %dx%d, text %dx%d, sixel limit %dx%d\n",
+                   r.cell_width, r.cell_height, r.text_width, r.text_height, r.sixel_max_width,
+                   r.sixel_max_height);
+      std::fflush(trace_);
+    }
+  }
   geometry_ = measure_terminal(tty_, probe_.report);
 }
 
@@ -117,6 +147,8 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
   // A smaller or moved image would leave parts of the last one; a redraw after a resize or a
   // resume starts from a clean screen too.
   if ((moved || clean) && protocol_ == Protocol::sixel) frame += "\x1b[2J";
+  if (mark_) frame += erase_mark(*mark_);
+  mark_.reset();
   frame += "\x1b[H";
   std::optional<CellPlacement> cells;
   if (protocol_ == Protocol::kitty) {
@@ -130,6 +162,11 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
   } else {
     append_sixel(picture, frame);
     frame += "\x1b[H";
+  }
+  if (cells) {
+    append_mark(frame, cells->columns * geometry_.cell_width, cells->rows * geometry_.cell_height);
+  } else {
+    append_mark(frame, picture.out_width, picture.out_height);
   }
   const auto encoded = Clock::now();
   write_frame(frame);
@@ -145,12 +182,29 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
     std::fflush(trace_);
   }
   shown_ = true;
+  stale_ = false;
   shown_generation_ = screen.generation;
   shown_width_ = picture.out_width;
   shown_height_ = picture.out_height;
   shown_x_scale_ = picture.x_scale;
   shown_y_scale_ = picture.y_scale;
   pacing_.presented(Clock::now());
+}
+
+void TerminalSession::append_mark(std::string& frame, int width, int height) {
+  if (where_.empty()) {
+    // The live page: the user's title again, saved again for the next time.
+    if (title_set_) frame += std::string(k_pop_title) + std::string(k_push_title);
+    title_set_ = false;
+    return;
+  }
+  const std::string text = mark_text(where_);
+  mark_ = mark_place(width, height, geometry_, static_cast<int>(text.size()));
+  if (mark_) frame += draw_mark(*mark_, text) + "\x1b[H";
+  if (title_stack_) {
+    frame += title_for(where_);
+    title_set_ = true;
+  }
 }
 
 void TerminalSession::present_while_drawing(const pc::Screen& screen) {
@@ -217,10 +271,11 @@ void TerminalSession::read_keys(std::vector<KeyEvent>& out, bool now) {
 
 void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out) {
   take_keyboard();
-  out.insert(out.end(), early_keys_.begin(), early_keys_.end());
-  early_keys_.clear();
   const std::size_t before = out.size();
   for (;;) {
+    // Keys typed while the probe ran, or while the terminal was measured again for a redraw.
+    out.insert(out.end(), early_keys_.begin(), early_keys_.end());
+    early_keys_.clear();
     if (!read_available(out)) terminal_gone();
     flush_escape_if_due(out);
     if (out.size() > before) {
@@ -228,6 +283,7 @@ void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEve
       return;
     }
     present(screen);
+    if (!early_keys_.empty()) continue;
     int timeout = -1;
     if (decoder_.pending()) {
       const auto left = k_escape_wait - (Clock::now() - last_byte_);

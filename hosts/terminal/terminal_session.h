@@ -1,8 +1,8 @@
 // The terminal as the host uses it: the graphics presentation, frames when the screen changed,
 // and keys read from the terminal. Three pieces meet in present(): measuring the terminal
-// (measure(), on entering the presentation and when the terminal asks for a redraw), pacing
-// (FramePacing, asked by present_while_drawing and present_at_wait), and sending a given screen
-// as one frame (send_frame()).
+// (measure(), on entering the presentation and, asking the terminal again, when it asks for a
+// redraw), pacing (FramePacing, asked by present_while_drawing and present_at_wait), and sending
+// a given screen as one frame (send_frame()).
 #pragma once
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/terminal/earlier_page_mark.h"
 #include "hosts/terminal/frame_pacing.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/layout.h"
@@ -56,6 +57,12 @@ class TerminalSession {
   void present_at_wait(const pc::Screen& screen, bool answered);
   // The viewer has switched to a graphics mode and starts drawing on it.
   void drawing_starts();
+  // Shows `screen` at once and whole, whatever the pacing and whether it changed: the live page,
+  // or an earlier one (`where` says which, "page 3 of 7, back"; "" for the live page), which a
+  // mark beside the image and the window title tell until the live page is shown again.
+  void show_now(const pc::Screen& screen, const std::string& where);
+  // Whether the terminal shows `screen` as it is now.
+  bool shows(const pc::Screen& screen) const;
 
   // Keys typed so far, without waiting. The terminal is read at most every few milliseconds,
   // unless `now` asks for a read in any case.
@@ -70,8 +77,9 @@ class TerminalSession {
  private:
   void probe_once();
   void enter_graphics();
-  // The terminal's cells and pixels, again.
-  void measure();
+  // The terminal's cells and pixels; `ask`: the sizes the terminal reports are asked again
+  // (the window changed), not taken from the probe.
+  void measure(bool ask);
   // One frame of `screen` at the measured size; `clean`: clear the screen first.
   void send_frame(const pc::Screen& screen, bool clean);
   void feed(const char* bytes, std::size_t length, std::vector<KeyEvent>& out);
@@ -79,6 +87,9 @@ class TerminalSession {
   bool read_available(std::vector<KeyEvent>& out);
   void flush_escape_if_due(std::vector<KeyEvent>& out);
   void write_frame(const std::string& bytes);
+  // The mark and the title of an earlier page, added to `frame` after an image of `width` ×
+  // `height` pixels; an earlier mark is blanked first.
+  void append_mark(std::string& frame, int width, int height);
 
   int tty_;
   std::FILE* trace_ = nullptr;
@@ -87,6 +98,7 @@ class TerminalSession {
   ProbeResult probe_;
   Protocol protocol_ = Protocol::none;
   bool display_mode_ = false;  // xterm's sixel display mode is on while presenting
+  bool title_stack_ = false;   // the user's title is pushed while presenting, popped after
   TerminalGeometry geometry_;
 
   KeyDecoder decoder_;
@@ -95,6 +107,10 @@ class TerminalSession {
   std::vector<KeyEvent> early_keys_;  // typed while the probe ran
 
   bool shown_ = false;  // a frame is on the screen
+  bool stale_ = false;  // the next present() sends a frame whatever the screen's generation
+  std::string where_;   // an earlier page is shown: which; "" for the live page
+  std::optional<MarkPlace> mark_;  // where the mark of an earlier page is on the screen
+  bool title_set_ = false;         // the window title is volmi's, not the user's
   std::uint64_t shown_generation_ = 0;
   int shown_width_ = 0, shown_height_ = 0, shown_x_scale_ = 0, shown_y_scale_ = 0;
   FramePacing pacing_{Clock::now()};

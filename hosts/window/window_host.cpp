@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "hosts/font_hint.h"
-#include "hosts/history_keys.h"
 #include "hosts/line_end.h"
-#include "hosts/page_history.h"
+#include "hosts/paging_back.h"
 #include "hosts/printable.h"
 #include "hosts/window/key_map.h"
 #include "hosts/window/signals.h"
@@ -44,7 +43,7 @@ struct Host {
   std::deque<ScriptStep> script;
   WindowSession session;
   KeyMapper mapper;
-  page_history::PageHistory history;
+  page_history::PagingBack paging;
   int waits = 0;
   int steps = 0;  // host keys acted on during the current wait, for the dumps
   Clock::time_point last_show{}, last_events{};
@@ -182,11 +181,10 @@ std::vector<TypedKey> next_keys() {
   }
 }
 
-// Shows the page `view` names: the live `screen`, or a kept one with the title saying so.
-void show_view(const pc::Screen& screen, history_keys::View view, const std::string& dump_name) {
+// Shows the page the paging is at: the live `screen`, or a kept one with the title saying so.
+void show_paged(const pc::Screen& screen, const std::string& dump_name) {
   Host& h = *g_host;
-  std::optional<page_history::Page> earlier;
-  if (view.back > 0) earlier = h.history.page(h.history.newest() - view.back);
+  const std::optional<page_history::Page> earlier = h.paging.shown();
   h.session.invalidate();
   if (!earlier) {
     need_window(screen);
@@ -196,11 +194,7 @@ void show_view(const pc::Screen& screen, history_keys::View view, const std::str
   }
   const pc::Screen page = earlier->screen();
   need_window(page);
-  char where[64];
-  std::snprintf(where, sizeof where, " (page %llu of %llu, back)",
-                static_cast<unsigned long long>(h.history.newest() - view.back),
-                static_cast<unsigned long long>(h.history.newest()));
-  h.session.set_title(h.settings.title + where);
+  h.session.set_title(h.settings.title + " (" + h.paging.where() + ")");
   show(page, dump_name);
 }
 
@@ -258,7 +252,7 @@ void wait_begins(const pc::Screen& screen) {
   if (!screen.graphics) return;
   window::need_window(screen);
   window::show(screen, name);
-  g_host->history.keep(screen);
+  g_host->paging.keep(screen);
 }
 
 void wait_for_key(const pc::Screen& screen) {
@@ -272,10 +266,10 @@ void wait_for_key(const pc::Screen& screen) {
   window::Host& h = *g_host;
   window::need_window(screen);
   window::show(screen);
-  h.history.keep(screen);  // already kept, unless no wait began on this screen
+  h.paging.keep(screen);  // already kept, unless no wait began on this screen
+  h.paging.start_wait();
   // Keys go through the host's own until one is the viewer's; the keys after it are typed as
   // they come, as if typed while the viewer draws.
-  history_keys::View view;
   for (;;) {
     window::play_script();
     bool handed = false;
@@ -284,21 +278,17 @@ void wait_for_key(const pc::Screen& screen) {
         window::type(key);
         continue;
       }
-      const auto role = key.ctrl_break ? history_keys::Role::other : history_keys::role_of(key.key);
-      const std::size_t earlier = h.history.empty() ? 0 : h.history.size() - 1;
-      const history_keys::Step step = history_keys::step(view, earlier, role);
-      const bool moved = step.view != view;
-      view = step.view;
-      if (step.to_viewer) {
+      const page_history::PagingBack::Outcome outcome = h.paging.press(key.key, key.ctrl_break);
+      if (outcome.to_viewer) {
         handed = true;
-        if (moved) window::show_view(screen, view, "");
+        if (outcome.moved) window::show_paged(screen, "");
         window::type(key);
       }
     }
     if (handed) return;
     char name[32];
     std::snprintf(name, sizeof name, "%03d-%d.ppm", h.waits, ++h.steps);
-    window::show_view(screen, view, name);
+    window::show_paged(screen, name);
   }
 }
 

@@ -18,7 +18,7 @@ Answers Answers::kitty() {
   return {"\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[4;600;1000t\x1b[6;20;10t\x1b[?62;c"};
 }
 Answers Answers::xterm_vt340() {
-  return {"\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;1000;600S\x1b[?63;1;2;4;6;9;15;16;22;28c"};
+  return {"\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;1000;600S\x1b[?63;1;2;4;6;9;15;16;22;28c", 1004, 604};
 }
 Answers Answers::plain() {
   return {"\x1b[?1;2c"};
@@ -40,8 +40,8 @@ FakeTerminal::FakeTerminal(Answers answers) : answers_(std::move(answers)) {
   winsize size{};
   size.ws_col = 100;
   size.ws_row = 30;
-  size.ws_xpixel = 1000;
-  size.ws_ypixel = 600;
+  size.ws_xpixel = static_cast<unsigned short>(answers_.x_pixels);
+  size.ws_ypixel = static_cast<unsigned short>(answers_.y_pixels);
   // The modes of a fresh pseudo-terminal: canonical, echoing, with signal keys, as a shell has it.
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -113,6 +113,20 @@ bool wait_stopped(pid_t pid, bool stopped, std::chrono::milliseconds limit) {
 
 void FakeTerminal::type(const std::string& bytes) {
   [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+}
+
+void FakeTerminal::set_replies(const std::string& replies) {
+  std::lock_guard lock(mutex_);
+  answers_.replies = replies;
+}
+
+void FakeTerminal::resize(int columns, int rows, int x_pixels, int y_pixels) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_xpixel = static_cast<unsigned short>(x_pixels);
+  size.ws_ypixel = static_cast<unsigned short>(y_pixels);
+  ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
 std::string FakeTerminal::output() const {

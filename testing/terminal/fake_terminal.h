@@ -16,8 +16,10 @@ namespace terminal::testing {
 // What the fake terminal answers to the probe's DA1 query (all its replies, in one write).
 struct Answers {
   std::string replies;
-  static Answers kitty();         // kitty 0.26: graphics OK, cell 10×20, DA1 without sixel
-  static Answers xterm_vt340();   // xterm 379 -ti vt340: DA1 with 4, XTSMGRAPHICS 1000×600
+  int x_pixels = 1000, y_pixels = 600;  // TIOCGWINSZ's, for 100 × 30 cells of 10 × 20
+  static Answers kitty();               // kitty 0.26: graphics OK, cell 10×20, DA1 without sixel
+  // xterm 379 -ti vt340: DA1 with 4, XTSMGRAPHICS 1000×600, TIOCGWINSZ with its border
+  static Answers xterm_vt340();
   static Answers plain();         // DA1 without sixel, nothing else
   static Answers tmux33();        // tmux 3.3a: XTVERSION, its own DA1, nothing else
   static Answers tmux34_sixel();  // tmux 3.4 built with sixel: DA1 with 4
@@ -42,6 +44,10 @@ class FakeTerminal {
   pid_t spawn(const char* const* argv, pid_t& program);
 
   void type(const std::string& bytes);
+  // From now on each DA1 query is answered with `replies`.
+  void set_replies(const std::string& replies);
+  // The window takes a new size; the kernel sends SIGWINCH to the program's process group.
+  void resize(int columns, int rows, int x_pixels, int y_pixels);
   // Everything the program wrote so far.
   std::string output() const;
   // Waits until the output holds `text` after offset `from`; the offset just past it, or

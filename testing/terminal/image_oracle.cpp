@@ -91,6 +91,15 @@ RgbImage read_png(const std::filesystem::path& file) {
   return image;
 }
 
+RgbImage decode_sixel(const std::string& sixel, const std::filesystem::path& work) {
+  const std::filesystem::path in = work / "frame.six", out = work / "frame.png";
+  write_file(in, sixel);
+  std::filesystem::remove(out);
+  const std::string command = "sixel2png -i '" + in.string() + "' -o '" + out.string() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  return snapped_to_palette(read_png(out));
+}
+
 IndexedImage read_indexed_png(const std::filesystem::path& file) {
   IndexedImage image;
   FILE* f = std::fopen(file.c_str(), "rb");
@@ -176,6 +185,16 @@ std::string first_difference(const RgbImage& actual, const RgbImage& expected) {
     }
   }
   return "";
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
 }
 
 bool have_program(const std::string& name) {

@@ -34,6 +34,10 @@ RgbImage snapped_to_palette(const RgbImage& image);
 // Decodes a PNG file with libpng; empty image when it cannot.
 RgbImage read_png(const std::filesystem::path& file);
 
+// Decodes a sixel image (DCS to ST) with sixel2png, in the directory `work`, snapped to the
+// palette; empty image when it cannot.
+RgbImage decode_sixel(const std::string& sixel, const std::filesystem::path& work);
+
 // An 8-bit palette PNG as volmi-shot writes its pages: the palette index of each pixel, which
 // is its colour number. Empty when the file is no such PNG.
 struct IndexedImage {
@@ -58,5 +62,8 @@ std::string first_difference(const RgbImage& actual, const RgbImage& expected);
 
 // Whether an executable is on PATH.
 bool have_program(const std::string& name);
+
+// What a shell command writes on its standard output.
+std::string output_of(const std::string& command);
 
 }  // namespace terminal::testing

@@ -1,0 +1,27 @@
+#include "hosts/paging_back.h"
+
+namespace page_history {
+
+PagingBack::Outcome PagingBack::press(pc::BiosKey key, bool ctrl_break) {
+  const history_keys::Role role =
+      ctrl_break ? history_keys::Role::other : history_keys::role_of(key);
+  // The newest kept page is the live one.
+  const std::size_t earlier = history_.empty() ? 0 : history_.size() - 1;
+  const history_keys::Step step = history_keys::step(view_, earlier, role);
+  const bool moved = step.view != view_;
+  view_ = step.view;
+  return Outcome{moved, step.to_viewer};
+}
+
+std::optional<Page> PagingBack::shown() const {
+  if (live()) return std::nullopt;
+  return history_.page(history_.newest() - view_.back);
+}
+
+std::string PagingBack::where() const {
+  if (live()) return "";
+  return "page " + std::to_string(history_.newest() - view_.back) + " of " +
+         std::to_string(history_.newest()) + ", back";
+}
+
+}  // namespace page_history

@@ -1,0 +1,207 @@
+// volmi in real terminals under Xvfb, paging back and following the window: an earlier page
+// shown exactly as volmi-shot's, told by a mark beside it and (xterm, kitty) the window title,
+// the user's title given back; xterm grown after start gets the larger scale; small windows keep
+// the status row in view. Skips when Xvfb, the terminal, xdotool or ImageMagick's import are
+// missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "testing/terminal/terminal_under_x.h"
+
+namespace terminal {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace terminal::testing;
+
+// The page as the terminal shows it: enlarged, or cut to `width` × `height` pixels as volmi cuts
+// a page too large: the whole lines of text (16 rows) that fit above the status row (the page's
+// last 25th), then the status row.
+RgbImage shown_page(const IndexedImage& page, int x_scale, int y_scale, int width = 0,
+                    int height = 0) {
+  const int full_width = page.width * x_scale, full_height = page.height * y_scale;
+  if (width == 0 || (width >= full_width && height >= full_height)) {
+    return expected_image(page.pixels, page.width, x_scale, y_scale, full_width, full_height);
+  }
+  const int status = page.height / 25 * y_scale, line = 16 * y_scale;
+  const int text = (height - status) / line * line;
+  const RgbImage whole =
+      expected_image(page.pixels, page.width, x_scale, y_scale, full_width, full_height);
+  RgbImage cut{std::min(width, full_width), text + status, {}};
+  for (int y = 0; y < cut.height; ++y) {
+    const int from = y < text ? y : full_height - status + (y - text);
+    for (int x = 0; x < cut.width; ++x) cut.pixels.push_back(whole.at(x, from));
+  }
+  return cut;
+}
+
+// How many colours the screen has in a rectangle: 1 where nothing is drawn.
+std::size_t colours_in(const RgbImage& screen, int x, int y, int width, int height) {
+  std::set<std::uint32_t> colours;
+  for (int row = y; row < std::min(y + height, screen.height); ++row) {
+    for (int column = x; column < std::min(x + width, screen.width); ++column) {
+      colours.insert(screen.at(column, row));
+    }
+  }
+  return colours.size();
+}
+
+struct PagingCase {
+  const char* name;
+  const char* terminal;
+  bool title;  // the window title tells an earlier page (a title stack keeps the user's)
+};
+
+void PrintTo(const PagingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RealTerminalPaging : public ::testing::TestWithParam<PagingCase> {};
+
+// One key and what it shows: the volmi-shot page after `shot_keys`, an earlier page if `where`
+// says which.
+struct Step {
+  const char* xdotool;
+  const char* shot_keys;
+  const char* where;
+};
+
+TEST_P(RealTerminalPaging, EarlierPagesExactlyWithTheMarkAndTheTitle) {
+  TerminalUnderX x;
+  Launch launch{GetParam().terminal, "/t"};
+  launch.name = std::string("paging-") + GetParam().name;
+  const std::string why = x.start(launch);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const Step steps[] = {
+      {"", "", ""},
+      {"space", "space", ""},
+      {"b", "", "page 1 of 2, back"},
+      {"space", "space", ""},  // back onto the live page, not turned
+      {"space", "space,space", ""},
+      {"Prior", "space", "page 2 of 3, back"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string("after ") + (*s.xdotool ? s.xdotool : "nothing"));
+    if (*s.xdotool) x.type(s.xdotool);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(x.wait_for_quiet_screen()) << x.file("trace.txt");
+    const IndexedImage page = x.shot_page(s.shot_keys);
+    ASSERT_GT(page.width, 0);
+    std::pair<int, int> at;
+    ASSERT_EQ(x.compare_screen(shown_page(page, 1, 1), &at), "");
+    // The mark: in the text row below the image, where nothing else is drawn.
+    const auto [cell_width, cell_height] = x.cell_size();
+    const int below = at.second + (page.height + cell_height - 1) / cell_height * cell_height;
+    const std::size_t colours =
+        colours_in(x.screen(), at.first, below, 19 * cell_width, cell_height);
+    const std::string where = s.where;
+    if (where.empty()) {
+      EXPECT_EQ(colours, 1u) << "a mark on the live page";
+      EXPECT_EQ(x.window_title(), TerminalUnderX::k_user_title);
+    } else {
+      EXPECT_GT(colours, 1u) << "no mark";
+      EXPECT_EQ(x.window_title(),
+                GetParam().title ? "volmi: " + where : TerminalUnderX::k_user_title);
+    }
+  }
+  x.type("shift+q");  // on an earlier page: quits as at the prompt
+  ASSERT_TRUE(wait_until([&] { return !x.file("status.txt").empty(); }, 10s));
+  EXPECT_EQ(x.file("status.txt"), "1\n");
+  EXPECT_EQ(x.file("after.txt"), x.file("before.txt"));
+  EXPECT_EQ(x.window_title(), TerminalUnderX::k_user_title);
+}
+
+const PagingCase k_paging[] = {
+    {"xterm", "xterm", true},
+    {"kitty", "kitty", true},
+    // mlterm keeps a title stack too, but does not tell who it is (no XTVERSION answer).
+    {"mlterm", "mlterm", false},
+};
+INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalPaging, ::testing::ValuesIn(k_paging),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// xterm reports the sixel size its window allows: grown after start, it is asked again.
+TEST(RealTerminalGrown, XtermGrownAfterStartGetsTheLargerScale) {
+  TerminalUnderX x;
+  Launch launch{"xterm", "/t"};
+  launch.screen = "2000x1300x24";
+  launch.name = "grown-xterm";
+  const std::string why = x.start(launch);
+  if (!why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(x.wait_for_quiet_screen()) << x.file("trace.txt");
+  const IndexedImage page = x.shot_page("");
+  ASSERT_GT(page.width, 0);
+  EXPECT_EQ(x.compare_screen(shown_page(page, 1, 1)), "");
+  x.resize(1920, 1200);
+  ASSERT_TRUE(
+      wait_until([&] { return x.file("trace.txt").find("scale 2x2") != std::string::npos; }, 10s))
+      << x.file("trace.txt");
+  ASSERT_TRUE(x.wait_for_quiet_screen());
+  EXPECT_EQ(x.compare_screen(shown_page(page, 2, 2)), "") << x.file("trace.txt");
+  x.type("shift+q");
+  ASSERT_TRUE(wait_until([&] { return !x.file("status.txt").empty(); }, 10s));
+  EXPECT_EQ(x.file("status.txt"), "1\n");
+}
+
+struct SmallCase {
+  const char* name;
+  const char* terminal;
+  const char* mode;
+  int width, height;  // of the window, in pixels
+};
+
+void PrintTo(const SmallCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RealTerminalSmall : public ::testing::TestWithParam<SmallCase> {};
+
+TEST_P(RealTerminalSmall, TheStatusRowStaysInView) {
+  const SmallCase& c = GetParam();
+  TerminalUnderX x;
+  const bool xterm = std::string(c.terminal) == "xterm";
+  Launch launch{c.terminal, c.mode, c.width, c.height};
+  launch.hold = xterm;  // xterm is made small before volmi starts
+  launch.name = std::string("small-") + c.name;
+  const std::string why = x.start(launch);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (xterm) {
+    ASSERT_TRUE(wait_until([&] { return !x.window_title().empty(); }, 10s));
+    x.resize(c.width, c.height);
+    std::this_thread::sleep_for(300ms);
+    x.go();
+  }
+  ASSERT_TRUE(x.wait_for_quiet_screen()) << x.file("trace.txt");
+  const auto [columns, rows] = x.cells();
+  const auto [cell_width, cell_height] = x.cell_size();
+  ASSERT_GT(rows, 0);
+  // sixel keeps off the last text row.
+  const int visible_rows = xterm ? rows - 1 : rows;
+  const IndexedImage page = x.shot_page("");
+  ASSERT_GT(page.width, 0);
+  const int y_scale = page.height == 200 ? 2 : 1;
+  ASSERT_LT(visible_rows * cell_height, page.height * y_scale) << "the page fits the window";
+  EXPECT_EQ(x.compare_screen(
+                shown_page(page, 1, y_scale, columns * cell_width, visible_rows * cell_height)),
+            "")
+      << x.file("trace.txt") << columns << "x" << rows;
+  x.type("shift+q");
+  ASSERT_TRUE(wait_until([&] { return !x.file("status.txt").empty(); }, 10s));
+  EXPECT_EQ(x.file("status.txt"), "1\n");
+}
+
+const SmallCase k_small[] = {
+    {"xterm_420x300_mode6", "xterm", "", 420, 300}, {"xterm_660x300_350", "xterm", "/e", 660, 300},
+    {"xterm_500x330_400", "xterm", "/t", 500, 330}, {"kitty_450x300_mode6", "kitty", "", 450, 300},
+    {"kitty_450x300_400", "kitty", "/t", 450, 300},
+};
+INSTANTIATE_TEST_SUITE_P(Windows, RealTerminalSmall, ::testing::ValuesIn(k_small),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace terminal
