@@ -13,6 +13,7 @@
 #include "pc/cp437_font.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
+#include "pc/read_cache.h"
 
 namespace pc::detail {
 
@@ -59,6 +60,7 @@ struct DosState {
   struct OpenFile {
     int fd = -1;
     std::unique_ptr<DecodedText> text;  // the text file, unless its bytes pass as they are
+    std::unique_ptr<ReadCache> cache;   // a disk file other than the text, read in blocks
   };
   std::vector<OpenFile> open_files;
   std::vector<std::string> data_path;
