@@ -36,11 +36,26 @@ TerminalSession::~TerminalSession() {
   if (trace_ != nullptr) std::fclose(trace_);
 }
 
+void TerminalSession::start_probe() {
+  if (sent_probe_ || probed_) return;
+  // Raw first: the replies must neither echo nor wait for a line end. Until they are read, what
+  // has come in is thrown away should the terminal be given back.
+  guard::set_raw(true);
+  guard::set_discard_input(true);
+  sent_probe_ = send_probe(tty_, environment_hints());
+}
+
+void TerminalSession::finish_probe() {
+  if (sent_probe_) probe_once();
+}
+
 void TerminalSession::probe_once() {
   if (probed_) return;
+  start_probe();
   probed_ = true;
   guard::set_raw(true);
-  probe_ = probe_terminal(tty_, k_probe_limit);
+  probe_ = terminal::finish_probe(tty_, *sent_probe_, k_probe_limit);
+  sent_probe_.reset();
   guard::set_discard_input(!probe_.report.answered);
   protocol_ = forced_ ? *forced_ : choose_protocol(probe_.report);
   display_mode_ = protocol_ == Protocol::sixel && use_sixel_display_mode(probe_.report);
@@ -48,9 +63,10 @@ void TerminalSession::probe_once() {
   if (trace_ != nullptr) {
     const TerminalReport& r = probe_.report;
     std::fprintf(trace_,
-                 "probe %.2f ms: answered %d, kitty %d, sixel %d, version '%s', cell %dx%d, "
-                 "text %dx%d, sixel limit %dx%d; protocol %s%s\n",
-                 static_cast<double>(probe_.elapsed.count()) / 1000.0, r.answered, r.kitty_graphics,
+                 "probe %.2f ms (%.2f ms of it waited for): answered %d, kitty %d, sixel %d, "
+                 "version '%s', cell %dx%d, text %dx%d, sixel limit %dx%d; protocol %s%s\n",
+                 static_cast<double>(probe_.elapsed.count()) / 1000.0,
+                 static_cast<double>(probe_.waited.count()) / 1000.0, r.answered, r.kitty_graphics,
                  r.sixel, printable(r.version).c_str(), r.cell_width, r.cell_height, r.text_width,
                  r.text_height, r.sixel_max_width, r.sixel_max_height,
                  protocol_name(protocol_).data(), display_mode_ ? " (display mode)" : "");
@@ -86,6 +102,7 @@ void TerminalSession::enter_graphics() {
 }
 
 void TerminalSession::leave_graphics() {
+  finish_probe();  // the replies are read before the terminal is given back
   guard::set_graphics(false);
   guard::set_raw(false);
   shown_ = false;

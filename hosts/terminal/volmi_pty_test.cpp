@@ -145,6 +145,35 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
   if (fonts_installed) GTEST_SKIP() << installed << " exists: no case of a missing font file ran";
 }
 
+// volmi asks the terminal what it can show as it starts, whatever comes next: the answers are
+// read before it ends, however early, and none is left for the shell.
+TEST_F(VolmiOnATerminal, TheTerminalsAnswersNeverReachTheShell) {
+  dir_.write("fonts/k1font16.fnt", testing_support::indexed_font_file(4418));
+  struct Case {
+    const char* what;
+    std::string arguments, typed;
+  };
+  const Case cases[] = {
+      {"a missing text", "missing.txt", ""},
+      {"a missing font file", "t.txt", ""},
+      {"too many parameters", "t.txt /e /m0 /m1 /t", ""},
+      {"a page shown, then x", "t.txt /f=fonts/", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_.path() / "left.txt");
+    FakeTerminal terminal(Answers::xterm_vt340());
+    // The shell's next read, as soon as volmi has ended: whatever the terminal still holds.
+    ASSERT_EQ(run_in(terminal, dir_.path(),
+                     env_ + volmi_ + " " + c.arguments +
+                         "; stty -icanon -echo min 0 time 3; od -An -c > left.txt",
+                     c.typed),
+              0);
+    EXPECT_NE(terminal.output().find("\x1b[c"), std::string::npos);  // the probe went out
+    EXPECT_EQ(file_text(dir_.path() / "left.txt"), "");
+  }
+}
+
 TEST_F(VolmiOnATerminal, FontFilesAreFoundInTheUsersDataDirectoryFromAnEmptyDirectory) {
   dir_.write("data/volmi/k1font16.fnt", testing_support::indexed_font_file(4418));
   fs::create_directories(dir_.path() / "empty");
