@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,12 @@ class Output {
     at_ += n;
     length_ += n;
   }
+  // The first `n` (at most 8) bytes of `word` as it lies in memory; all eight are written.
+  void put_word(std::uint64_t word, std::size_t n) {
+    std::memcpy(at_, &word, sizeof word);
+    at_ += n;
+    length_ += n;
+  }
   void number(long value) {
     char* end = std::to_chars(at_, at_ + 20, value).ptr;
     length_ += static_cast<std::size_t>(end - at_);
@@ -63,7 +70,7 @@ long percent(std::uint32_t channel) {
 }
 
 // The most a plane of `out_width` pixels writes: a run of n pixels never takes more than n
-// bytes, nor more than 8 ("!65535" and its sixel).
+// bytes, nor more than 8 ("!65535" and its sixel); put_word may write 7 more.
 std::size_t plane_room(int out_width) {
   return static_cast<std::size_t>(out_width) + 16;
 }
@@ -89,24 +96,85 @@ void put_plane(Output& out, const std::uint8_t* bits, int columns, int x_scale, 
   if (run_length > 0 && run_sixel != '?') out.run(run_sixel, run_length);
 }
 
+// The bytes at p[0..7] as a word, p[0] lowest.
+std::uint64_t load_word(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Bit i set where p[i] == p[i + 1], for i in 0-7.
+std::uint8_t same_as_next(const std::uint8_t* p) {
+  return byte_bits(not_colour(load_word(p), load_word(p + 1)) ^ k_byte_ones);
+}
+
+// put_plane for a picture at its own width, one column a pixel, and the same bytes. Most
+// columns of a text differ from the next: the columns go eight at a time as they are, until a
+// run of four or more starts among them.
+void put_plane_unscaled(Output& out, const std::uint8_t* bits, int columns) {
+  constexpr std::uint64_t k_sixel_offsets = 0x3F * k_byte_ones;  // bits are 0-63: no carry
+  int end = columns;
+  while (end > 0 && bits[end - 1] == 0) --end;  // empty sixels at the end are left out
+  int x = 0;
+  // Eight columns and the three after them are needed to see a run start in any of the eight.
+  while (x + 11 <= end) {
+    const unsigned same = same_as_next(bits + x) | unsigned{same_as_next(bits + x + 2)} << 2;
+    const unsigned starts = same & same >> 1 & same >> 2 & 0xFF;
+    const std::uint64_t sixels = load_word(bits + x) + k_sixel_offsets;
+    if (starts == 0) {
+      out.put_word(sixels, 8);
+      x += 8;
+      continue;
+    }
+    const int start = x + std::countr_zero(starts);
+    out.put_word(sixels, static_cast<std::size_t>(start - x));
+    // The run's length, eight columns at a time while they can be read (up to `columns`).
+    int length = 4;
+    const std::uint64_t run_word = colour_bytes(bits[start]);
+    for (;;) {
+      if (start + length + 8 > columns) {
+        while (start + length < columns && bits[start + length] == bits[start]) ++length;
+        break;
+      }
+      const std::uint64_t differ = load_word(bits + start + length) ^ run_word;
+      if (differ != 0) {
+        length += std::countr_zero(differ) / 8;
+        break;
+      }
+      length += 8;
+    }
+    length = std::min(length, end - start);
+    out.run(static_cast<char>(0x3F + bits[start]), length);
+    x = start + length;
+  }
+  // The last columns one by one. A run that started before x had fewer than four columns
+  // there, or it would have been seen: x starts a run of its own.
+  while (x < end) {
+    int length = 1;
+    while (x + length < end && bits[x + length] == bits[x]) ++length;
+    out.run(static_cast<char>(0x3F + bits[x]), length);
+    x += length;
+  }
+}
+
 // For each source column, the six bits of the band's rows that are not `background` (rows past
 // `rows` count as background); whether any pixel is neither colour.
 bool lit_rows(const std::uint8_t* const* band, int rows, int columns, std::uint8_t background,
               std::uint8_t foreground, std::uint8_t* bits) {
-  const std::uint64_t bg = colour_bytes(background), fg = colour_bytes(foreground);
-  std::uint64_t third = 0;
+  Lanes third_lanes{};
   int x = 0;
-  for (; x + 8 <= columns; x += 8) {
-    std::uint64_t lit = 0;
-    for (int i = 0; i < rows; ++i) {
-      std::uint64_t word;
-      std::memcpy(&word, band[i] + x, 8);
-      const std::uint64_t not_bg = not_colour(word, bg);
-      lit |= not_bg << i;
-      third |= not_bg & not_colour(word, fg);
+  for (; x + 16 <= columns; x += 16) {
+    Lanes lit{};
+    for (int i = rows - 1; i >= 0; --i) {  // the bottom row ends in bit 5, the top in bit 0
+      const Lanes pixels = load_lanes(band[i] + x);
+      const auto not_bg = reinterpret_cast<Lanes>(pixels != background);
+      lit = (lit + lit) | (not_bg & 1);
+      third_lanes |= not_bg & reinterpret_cast<Lanes>(pixels != foreground);
     }
-    std::memcpy(bits + x, &lit, 8);
+    std::memcpy(bits + x, &lit, sizeof lit);
   }
+  bool third = false;
+  for (int i = 0; i < 16; ++i) third = third || third_lanes[i] != 0;
   for (; x < columns; ++x) {
     unsigned lit = 0;
     for (int i = 0; i < rows; ++i) {
@@ -116,7 +184,7 @@ bool lit_rows(const std::uint8_t* const* band, int rows, int columns, std::uint8
     }
     bits[x] = static_cast<std::uint8_t>(lit);
   }
-  return third != 0;
+  return third;
 }
 
 }  // namespace
@@ -161,7 +229,11 @@ void append_sixel(const Picture& picture, std::string& frame) {
           out.put('$');
           out.put('#');
           out.number(foreground);
-          put_plane(out, bits.data(), columns, picture.x_scale, picture.out_width);
+          if (picture.x_scale == 1) {
+            put_plane_unscaled(out, bits.data(), columns);
+          } else {
+            put_plane(out, bits.data(), columns, picture.x_scale, picture.out_width);
+          }
         }
         continue;
       }
