@@ -158,10 +158,12 @@ void open_chunk(std::vector<std::uint8_t>& out, const char* type) {
 }
 
 // Measured on a dense 640 × 400 page (make bench, 32400 bytes of rows): zlib's default level 6
-// makes 17063 bytes in 2.3 ms, its level 1 18184 bytes in 0.8 ms, Z_RLE 18984 bytes; libdeflate
-// makes 17059 bytes in 0.6 ms at level 5, the fastest of its levels whose PNG is no larger
-// than zlib's (level 1: 17260 bytes in 0.3 ms; level 12: 16331 bytes in 4.7 ms).
-constexpr int k_deflate_level = 5;
+// makes 17063 bytes in 2.1 ms, its level 1 18184 bytes in 0.5 ms, Z_RLE 18984 bytes in 0.27 ms;
+// libdeflate's level 1 makes 17260 bytes in 0.21 ms, its level 5 17059 bytes in 0.51 ms, its
+// level 12 16331 bytes in 4.0 ms. Level 1: the PNG (16.9 KB) stays within 1.2 % of the
+// smallest below level 8 at less than half their time, which is most of a page turn's
+// encoding; over a link of 10 Mbit/s the 200 bytes more take 0.16 ms.
+constexpr int k_deflate_level = 1;
 
 // One compressor, kept: allocating its tables for every frame costs more than using them.
 libdeflate_compressor* compressor() {
