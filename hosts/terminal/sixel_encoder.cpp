@@ -157,6 +157,46 @@ void put_plane_unscaled(Output& out, const std::uint8_t* bits, int columns) {
   }
 }
 
+// put_plane for an enlarged picture, the same bytes: each column x_scale (2 or more) pixels,
+// the last perhaps fewer. Two equal columns are a run of four pixels or more; the columns go
+// one by one as they are until two equal ones turn up among the next eight.
+void put_plane_enlarged(Output& out, const std::uint8_t* bits, int columns, int x_scale,
+                        int out_width) {
+  const int full = out_width / x_scale;  // columns shown whole; one more may be cut
+  const auto width = [&](int x) { return x < full ? x_scale : out_width - full * x_scale; };
+  int end = columns;
+  while (end > 0 && bits[end - 1] == 0) --end;  // empty sixels at the end are left out
+  int x = 0;
+  // Eight whole columns and the one after them show whether two equal ones start among them.
+  while (x + 9 <= std::min(end, full)) {
+    const unsigned starts = same_as_next(bits + x);
+    const int alone = starts == 0 ? 8 : std::countr_zero(starts);
+    for (const int stop = x + alone; x < stop; ++x) {
+      const auto sixel = static_cast<std::uint8_t>(0x3F + bits[x]);
+      if (x_scale < 4) {
+        out.put_word(colour_bytes(sixel), static_cast<std::size_t>(x_scale));  // as it is
+      } else {
+        out.run(static_cast<char>(sixel), x_scale);
+      }
+    }
+    if (starts == 0) continue;
+    int length = 2;
+    while (x + length < end && bits[x + length] == bits[x]) ++length;
+    const long pixels = long{length - 1} * x_scale + width(x + length - 1);
+    out.run(static_cast<char>(0x3F + bits[x]), pixels);
+    x += length;
+  }
+  // The last columns by runs of equal ones. x differs from the column before it, or the two
+  // would have been seen as a run.
+  while (x < end) {
+    int length = 1;
+    long pixels = width(x);
+    while (x + length < end && bits[x + length] == bits[x]) pixels += width(x + length++);
+    out.run(static_cast<char>(0x3F + bits[x]), pixels);
+    x += length;
+  }
+}
+
 // For each source column, the six bits of the band's rows that are not `background` (rows past
 // `rows` count as background); whether any pixel is neither colour.
 bool lit_rows(const std::uint8_t* const* band, int rows, int columns, std::uint8_t background,
@@ -232,7 +272,7 @@ void append_sixel(const Picture& picture, std::string& frame) {
           if (picture.x_scale == 1) {
             put_plane_unscaled(out, bits.data(), columns);
           } else {
-            put_plane(out, bits.data(), columns, picture.x_scale, picture.out_width);
+            put_plane_enlarged(out, bits.data(), columns, picture.x_scale, picture.out_width);
           }
         }
         continue;
