@@ -22,6 +22,13 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
+  // Hands what has been written to `sink`, which takes it all (the string is then empty).
+  void flush(const FrameSink& sink) {
+    s_.resize(length_);
+    sink(s_);
+    length_ = s_.size();
+  }
+  std::size_t length() const { return length_; }
   // Room for `bytes` more; every write below must stay within what was asked for.
   void room(std::size_t bytes) {
     if (length_ + bytes > s_.size()) s_.resize(std::max(s_.size() * 2, length_ + bytes + 4096));
@@ -229,7 +236,7 @@ bool lit_rows(const std::uint8_t* const* band, int rows, int columns, std::uint8
 
 }  // namespace
 
-void append_sixel(const Picture& picture, std::string& frame) {
+void append_sixel(const Picture& picture, std::string& frame, const FrameSink& sink) {
   const int columns = (picture.out_width + picture.x_scale - 1) / picture.x_scale;
   const int bands = (picture.out_height + 5) / 6;
   if (columns <= 0 || bands <= 0) return;
@@ -241,42 +248,60 @@ void append_sixel(const Picture& picture, std::string& frame) {
   const FirstColours first = first_colours(picture);
   const std::uint8_t background = first.background, foreground = first.foreground;
 
-  // The register definitions come first but are known only at the end: the bands are written
-  // first, and the definitions put in front of them when done.
-  const std::size_t header_at = frame.size();
-  std::array<bool, 256> used{};
-  used[background] = true;
   std::vector<std::uint8_t> bits(static_cast<std::size_t>(columns));
   std::vector<std::uint8_t> colour_bits(static_cast<std::size_t>(columns));
-  {
-    Output out(frame);
-    for (int b = 0; b < bands; ++b) {
-      const int rows = std::min(6, picture.out_height - b * 6);
-      const std::uint8_t* band[6];
-      for (int i = 0; i < rows; ++i) band[i] = picture.row(b * 6 + i);
+  Output out(frame);
+  // P1=0, P2=1: pixels not painted keep what was there (every pixel is painted). Colour register
+  // n holds colour number n; the two colours of a page are defined at the start, any other
+  // where it is first used (a definition also selects its register).
+  std::array<bool, 256> defined{};
+  const auto select = [&](std::uint8_t colour) {
+    out.room(32);
+    out.put('#');
+    out.number(colour);
+    if (defined[colour]) return;
+    defined[colour] = true;
+    const std::uint32_t rgb = pc::k_ega_palette[colour & 15];
+    out.put(";2;", 3);
+    out.number(percent(rgb >> 16 & 0xFF));
+    out.put(';');
+    out.number(percent(rgb >> 8 & 0xFF));
+    out.put(';');
+    out.number(percent(rgb & 0xFF));
+  };
+  out.room(64);
+  out.put("\x1bP0;1;0q\"1;1;", 13);
+  out.number(picture.out_width);
+  out.put(';');
+  out.number(picture.out_height);
+  select(background);
+  select(foreground);
 
-      // The rows that are not background, and whether a third colour is in the band.
-      const bool third = lit_rows(band, rows, columns, background, foreground, bits.data());
+  for (int b = 0; b < bands; ++b) {
+    const int rows = std::min(6, picture.out_height - b * 6);
+    const std::uint8_t* band[6];
+    for (int i = 0; i < rows; ++i) band[i] = picture.row(b * 6 + i);
 
-      out.room(32 + plane_room(picture.out_width));
-      if (b > 0) out.put('-');
-      out.put('#');
-      out.number(background);
-      out.run(static_cast<char>(0x3F + (1 << rows) - 1), picture.out_width);
-      if (!third) {
-        if (std::any_of(bits.begin(), bits.end(), [](std::uint8_t v) { return v != 0; })) {
-          used[foreground] = true;
-          out.put('$');
-          out.put('#');
-          out.number(foreground);
-          if (picture.x_scale == 1) {
-            put_plane_unscaled(out, bits.data(), columns);
-          } else {
-            put_plane_enlarged(out, bits.data(), columns, picture.x_scale, picture.out_width);
-          }
+    // The rows that are not background, and whether a third colour is in the band.
+    const bool third = lit_rows(band, rows, columns, background, foreground, bits.data());
+
+    out.room(32 + plane_room(picture.out_width));
+    if (b > 0) out.put('-');
+    out.put('#');
+    out.number(background);
+    out.run(static_cast<char>(0x3F + (1 << rows) - 1), picture.out_width);
+    if (!third) {
+      if (std::any_of(bits.begin(), bits.end(), [](std::uint8_t v) { return v != 0; })) {
+        out.put('$');
+        out.put('#');
+        out.number(foreground);
+        if (picture.x_scale == 1) {
+          put_plane_unscaled(out, bits.data(), columns);
+        } else {
+          put_plane_enlarged(out, bits.data(), columns, picture.x_scale, picture.out_width);
         }
-        continue;
       }
+    } else {
       // More colours: a plane for each that the band has.
       std::array<bool, 256> in_band{};
       for (int i = 0; i < rows; ++i) {
@@ -284,7 +309,6 @@ void append_sixel(const Picture& picture, std::string& frame) {
       }
       for (int colour = 0; colour < 256; ++colour) {
         if (!in_band[static_cast<std::size_t>(colour)] || colour == background) continue;
-        used[static_cast<std::size_t>(colour)] = true;
         std::fill(colour_bits.begin(), colour_bits.end(), std::uint8_t{0});
         for (int i = 0; i < rows; ++i) {
           const auto bit = static_cast<std::uint8_t>(1u << i);
@@ -292,42 +316,17 @@ void append_sixel(const Picture& picture, std::string& frame) {
             colour_bits[static_cast<std::size_t>(x)] |= band[i][x] == colour ? bit : 0;
           }
         }
-        out.room(8 + plane_room(picture.out_width));
+        out.room(1);
         out.put('$');
-        out.put('#');
-        out.number(colour);
+        select(static_cast<std::uint8_t>(colour));
+        out.room(plane_room(picture.out_width));
         put_plane(out, colour_bits.data(), columns, picture.x_scale, picture.out_width);
       }
     }
-    out.room(2);
-    out.put("\x1b\\", 2);
+    if (sink && out.length() >= k_sixel_flush_bytes) out.flush(sink);
   }
-
-  // P1=0, P2=1: pixels not painted keep what was there (every pixel is painted). The colour
-  // registers are the colour numbers.
-  std::string header;
-  {
-    Output out(header);
-    out.room(64 + 32 * 16);
-    out.put("\x1bP0;1;0q\"1;1;", 13);
-    out.number(picture.out_width);
-    out.put(';');
-    out.number(picture.out_height);
-    for (std::size_t colour = 0; colour < used.size(); ++colour) {
-      if (!used[colour]) continue;
-      out.room(32);
-      const std::uint32_t rgb = pc::k_ega_palette[colour & 15];
-      out.put('#');
-      out.number(static_cast<long>(colour));
-      out.put(";2;", 3);
-      out.number(percent(rgb >> 16 & 0xFF));
-      out.put(';');
-      out.number(percent(rgb >> 8 & 0xFF));
-      out.put(';');
-      out.number(percent(rgb & 0xFF));
-    }
-  }
-  frame.insert(header_at, header);
+  out.room(2);
+  out.put("\x1b\\", 2);
 }
 
 std::string encode_sixel(const Picture& picture) {

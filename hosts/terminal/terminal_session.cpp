@@ -129,6 +129,17 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
                      picture.out_height != shown_height_ || picture.x_scale != shown_x_scale_ ||
                      picture.y_scale != shown_y_scale_;
   const auto encode_start = Clock::now();
+  // Signals that would write to the terminal wait until the whole frame is out.
+  guard::FrameWriteBlock block;
+  last_frame_bytes_ = 0;
+  Clock::duration writing{};
+  const FrameSink write_piece = [&](std::string& bytes) {
+    const auto start = Clock::now();
+    write_all(tty_, bytes.data(), bytes.size());
+    writing += Clock::now() - start;
+    last_frame_bytes_ += bytes.size();
+    bytes.clear();
+  };
   std::string& frame = frame_;
   frame.clear();
   // A smaller or moved image would leave parts of the last one; a redraw after a resize or a
@@ -145,20 +156,20 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
       append_kitty(picture, frame);
     }
   } else {
-    append_sixel(picture, frame);
+    // Written a piece at a time as it is encoded: the terminal reads while the rest is made.
+    append_sixel(picture, frame, write_piece);
     frame += "\x1b[H";
   }
-  const auto encoded = Clock::now();
-  write_frame(frame);
+  write_piece(frame);
   if (trace_ != nullptr) {
     using ms = std::chrono::duration<double, std::milli>;
     std::fprintf(trace_,
                  "frame %dx%d scale %dx%d%s: %zu bytes, drawn in %.2f ms, encoded in %.2f ms, "
                  "written in %.2f ms\n",
                  picture.out_width, picture.out_height, picture.x_scale, picture.y_scale,
-                 cells ? " (enlarged by the terminal)" : "", frame.size(),
+                 cells ? " (enlarged by the terminal)" : "", last_frame_bytes_,
                  ms(encode_start - pacing_.drawing_since()).count(),
-                 ms(encoded - encode_start).count(), ms(Clock::now() - encoded).count());
+                 ms(Clock::now() - encode_start - writing).count(), ms(writing).count());
     std::fflush(trace_);
   }
   shown_ = true;
@@ -182,12 +193,6 @@ void TerminalSession::present_at_wait(const pc::Screen& screen, bool answered) {
 
 void TerminalSession::drawing_starts() {
   pacing_.drawing(Clock::now());
-}
-
-void TerminalSession::write_frame(const std::string& bytes) {
-  guard::FrameWriteBlock block;
-  write_all(tty_, bytes.data(), bytes.size());
-  last_frame_bytes_ = bytes.size();
 }
 
 void TerminalSession::feed(const char* bytes, std::size_t length, std::vector<KeyEvent>& out) {

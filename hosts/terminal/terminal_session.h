@@ -83,7 +83,6 @@ class TerminalSession {
   // Reads what is there; false when the terminal is gone.
   bool read_available(std::vector<KeyEvent>& out);
   void flush_escape_if_due(std::vector<KeyEvent>& out);
-  void write_frame(const std::string& bytes);
 
   int tty_;
   std::FILE* trace_ = nullptr;
