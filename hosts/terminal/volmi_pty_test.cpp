@@ -42,14 +42,17 @@ std::string quoted_program(const std::string& program) {
 }
 
 // The exit status of `command` run by sh in `dir` on `terminal`, whose output has everything
-// that reached the terminal once it ended; -1 if it did not end in time.
+// that reached the terminal once it ended; -1 if it did not end in time. `typed` goes in once a
+// page is shown, or at once with `at_start`.
 int run_in(FakeTerminal& terminal, const fs::path& dir, const std::string& command,
-           const std::string& typed = "") {
+           const std::string& typed = "", bool at_start = false) {
   const std::string script = "cd '" + dir.string() + "' && " + command;
   const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
   pid_t program = 0;
   const pid_t pid = terminal.spawn(argv, program);
-  if (!typed.empty()) {
+  if (at_start) {
+    terminal.type(typed);
+  } else if (!typed.empty()) {
     // The keys once a page is shown (the end of a sixel image): not before, where the
     // viewer's look at the keyboard at a line feed would take them.
     const std::size_t image = terminal.wait_for(k_sixel);
@@ -152,12 +155,14 @@ TEST_F(VolmiOnATerminal, TheTerminalsAnswersNeverReachTheShell) {
   struct Case {
     const char* what;
     std::string arguments, typed;
+    bool at_start = false;  // typed as volmi starts, before it reads the answers: kept for it
   };
   const Case cases[] = {
       {"a missing text", "missing.txt", ""},
       {"a missing font file", "t.txt", ""},
       {"too many parameters", "t.txt /e /m0 /m1 /t", ""},
       {"a page shown, then x", "t.txt /f=fonts/", "x"},
+      {"q typed at once", "t.txt /f=fonts/", "q", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,7 +172,7 @@ TEST_F(VolmiOnATerminal, TheTerminalsAnswersNeverReachTheShell) {
     ASSERT_EQ(run_in(terminal, dir_.path(),
                      env_ + volmi_ + " " + c.arguments +
                          "; stty -icanon -echo min 0 time 3; od -An -c > left.txt",
-                     c.typed),
+                     c.typed, c.at_start),
               0);
     EXPECT_NE(terminal.output().find("\x1b[c"), std::string::npos);  // the probe went out
     EXPECT_EQ(file_text(dir_.path() / "left.txt"), "");
