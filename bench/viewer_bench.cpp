@@ -2,6 +2,7 @@
 // and the whole viewer over the bundled novel. Run with `make bench`.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,36 @@ void BM_DrawWideGlyph(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DrawWideGlyph);
+
+// A /t page of real kanji: 24 lines of 40, the glyphs taken in turn from the level-1 kanji of
+// the K1 font file, after the blanking that starts each page. Unlike a repeated pattern, their
+// rows vary as a text's do, so the painter's bit tests do not all go the same way.
+void BM_DrawKanjiPage(benchmark::State& state) {
+  const char* fonts = std::getenv("VOLMI_FONTS");
+  std::ifstream k1(fonts ? std::string(fonts) + "/k1font16.fnt" : std::string(), std::ios::binary);
+  std::vector<WideGlyph> glyphs(960);
+  k1.seekg(1410 * 32);
+  for (WideGlyph& g : glyphs) k1.read(reinterpret_cast<char*>(g.data()), 32);
+  if (!k1) {
+    state.SkipWithError("set VOLMI_FONTS to a directory with k1font16.fnt (make bench does)");
+    return;
+  }
+  recording_host::start();
+  set_video_mode(0x74);
+  std::int64_t lit = 0;
+  for (const WideGlyph& g : glyphs)
+    for (std::uint8_t b : g) lit += std::popcount(b);
+  for (auto _ : state) {
+    clear_screen();
+    for (std::uint16_t i = 0; i < glyphs.size(); ++i) {
+      draw_wide_glyph(static_cast<std::uint16_t>(i / 40), static_cast<std::uint16_t>(i % 40 * 2),
+                      glyphs[i]);
+    }
+  }
+  state.counters["lit_pixels"] = static_cast<double>(lit);
+  state.SetItemsProcessed(state.iterations() * 960);
+}
+BENCHMARK(BM_DrawKanjiPage)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeSjisPair(benchmark::State& state) {
   std::uint16_t lead = 0x81;

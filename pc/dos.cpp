@@ -86,11 +86,16 @@ int open_on_data_path(const std::string& path, FileOpen& record) {
   return -1;
 }
 
-DecodedText* decoded(FileHandle file) {
-  for (const DosState::OpenFile& f : dos().open_files) {
-    if (f.fd == file) return f.text.get();
+DosState::OpenFile* open_file_of(FileHandle file) {
+  for (DosState::OpenFile& f : dos().open_files) {
+    if (f.fd == file) return &f;
   }
   return nullptr;
+}
+
+bool is_regular_file(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -168,6 +173,9 @@ FileHandle dos_open(const char* dos_path) {
   file.fd = fd;
   if (record.text && d.text_file->encoding.kind != TextEncoding::Kind::shift_jis)
     file.text = std::make_unique<DecodedText>(fd, d.text_file->encoding);
+  // The text is read once from start to end, in pieces of its own size: buffers would only hold
+  // it twice. Pipes and devices cannot be read again at an offset.
+  if (!record.text && detail::is_regular_file(fd)) file.cache = std::make_unique<ReadCache>(fd);
   return fd;
 }
 
@@ -176,13 +184,22 @@ const std::vector<FileOpen>& file_opens() {
 }
 
 long dos_read(FileHandle file, void* buffer, std::size_t count) {
-  if (DecodedText* text = detail::decoded(file)) return text->read(buffer, count);
+  if (detail::DosState::OpenFile* f = detail::open_file_of(file)) {
+    if (f->text) return f->text->read(buffer, count);
+    if (f->cache) return f->cache->read(buffer, count);
+  }
   // Like DOS on a disk file: all that was asked for, unless the file ends first.
   return read_whole(file, buffer, count);
 }
 
 bool dos_seek(FileHandle file, std::uint32_t offset) {
-  if (DecodedText* text = detail::decoded(file)) return text->seek(offset);
+  if (detail::DosState::OpenFile* f = detail::open_file_of(file)) {
+    if (f->text) return f->text->seek(offset);
+    if (f->cache) {
+      f->cache->seek(offset);  // a disk file can be positioned anywhere
+      return true;
+    }
+  }
   return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
 }
 

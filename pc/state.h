@@ -13,22 +13,30 @@
 #include "pc/cp437_font.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
+#include "pc/read_cache.h"
 
 namespace pc::detail {
 
 constexpr int k_text_columns = 80;
 constexpr int k_text_rows = 25;
 
+// The adapter's display memory, 256 KB as on the card. A graphics mode shows its first
+// width × height bytes, one colour number per pixel, row by row, and clears them on entering
+// unless bit 7 keeps them from a mode of the same geometry.
+constexpr std::size_t k_display_memory = 256 * 1024;
+constexpr int k_graphics_width = 640;  // of every graphics mode
+
 struct VideoState {
   std::vector<std::uint8_t> showable;  // modes the adapter accepts, without bit 7
   std::uint8_t mode = 3;               // without bit 7
   bool keep_memory = false;            // bit 7 of the last mode set: memory was not cleared
   bool graphics = false;
+  // Both 0 in a text mode, so that every pixel written there falls outside the screen.
   int width = 0, height = 0;
   const CharacterFont* font = nullptr;  // text cells of the graphics mode
-  std::vector<std::uint8_t> pixels;
-  std::uint64_t generation = 0;
   int cursor_row = 0, cursor_column = 0;
+  std::uint64_t generation = 0;
+  std::array<std::uint8_t, k_display_memory> memory{};
 };
 
 struct KeyboardState {
@@ -52,6 +60,7 @@ struct DosState {
   struct OpenFile {
     int fd = -1;
     std::unique_ptr<DecodedText> text;  // the text file, unless its bytes pass as they are
+    std::unique_ptr<ReadCache> cache;   // a disk file other than the text, read in blocks
   };
   std::vector<OpenFile> open_files;
   std::vector<std::string> data_path;

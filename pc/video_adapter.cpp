@@ -1,6 +1,7 @@
 // The video adapter behind INT 10h: text mode is the host's own text screen; the graphics modes
-// keep a frame buffer of one colour number per pixel and draw text cells in a CP437 font.
+// show the display memory, one colour number per pixel, and draw text cells in a CP437 font.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "pc/host.h"
@@ -16,12 +17,12 @@ struct GraphicsMode {
   const CharacterFont* font;
 };
 
-constexpr int k_graphics_width = 640;
-const GraphicsMode k_graphics_modes[] = {
+constexpr GraphicsMode k_graphics_modes[] = {
     {0x06, 200, &k_cp437_8x8},
     {0x10, 350, &k_cp437_8x14},
     {0x74, 400, &k_cp437_8x16},
 };
+static_assert(std::size_t{k_graphics_width} * 400 <= k_display_memory);
 
 const GraphicsMode* find_graphics_mode(std::uint8_t mode) {
   for (const auto& m : k_graphics_modes)
@@ -60,7 +61,7 @@ void enter_mode(std::uint8_t requested) {
   set_mode(v, requested);
   // Bit 7 keeps the display memory, where the new mode has the old one's geometry.
   if (!(v.keep_memory && v.graphics && v.height == old_height)) {
-    v.pixels.assign(static_cast<std::size_t>(v.width * v.height), 0);
+    std::fill_n(v.memory.begin(), v.width * v.height, std::uint8_t{0});
   }
   v.cursor_row = 0;
   v.cursor_column = 0;
@@ -73,7 +74,7 @@ void fill_cells(int top, int left, int bottom, int right, std::uint8_t colour) {
   VideoState& v = machine().video;
   const int cell_h = v.font->height;
   for (int y = top * cell_h; y < (bottom + 1) * cell_h && y < v.height; ++y) {
-    std::uint8_t* row = v.pixels.data() + y * v.width;
+    std::uint8_t* row = v.memory.data() + y * v.width;
     std::fill(row + left * 8, row + std::min((right + 1) * 8, v.width), colour);
   }
 }
@@ -93,47 +94,95 @@ void scroll_up(int lines, int top, int left, int bottom, int right, std::uint8_t
     const auto span = static_cast<std::size_t>((right - left + 1) * 8);
     for (int y = top * cell_h; y < (bottom + 1 - lines) * cell_h && y + lines * cell_h < v.height;
          ++y) {
-      std::memmove(v.pixels.data() + y * v.width + left * 8,
-                   v.pixels.data() + (y + lines * cell_h) * v.width + left * 8, span);
+      std::memmove(v.memory.data() + y * v.width + left * 8,
+                   v.memory.data() + (y + lines * cell_h) * v.width + left * 8, span);
     }
     fill_cells(bottom + 1 - lines, left, bottom, right, colour);
   }
   ++v.generation;
 }
 
-void write_pixel(std::uint8_t colour, std::uint8_t page, std::uint16_t x, std::uint16_t y) {
-  VideoState& v = machine().video;
-  // The graphics modes show page 0 only; writes elsewhere or off the screen go nowhere.
-  if (!v.graphics || page != 0 || x >= v.width || y >= v.height) return;
-  std::uint8_t& p = v.pixels[static_cast<std::size_t>(y * v.width + x)];
-  p = (colour & 0x80) ? static_cast<std::uint8_t>(p ^ (colour & 0x0F)) : (colour & 0x0F);
-  ++v.generation;
-}
+// The eight pixels of a cell row as bytes, bit 7 first: 0xFF where the bit is set.
+constexpr std::array<std::uint64_t, 256> k_row_masks = [] {
+  std::array<std::uint64_t, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits)
+    for (unsigned b = 0; b < 8; ++b)
+      if (bits & (0x80u >> b)) masks[bits] |= std::uint64_t{0xFF} << (8 * b);
+  return masks;
+}();
 
 void draw_cell(std::uint8_t character, std::uint8_t colour) {
   VideoState& v = machine().video;
   if (v.cursor_row >= k_text_rows || v.cursor_column >= k_text_columns) return;
   const int h = v.font->height;
   const std::uint8_t* glyph = v.font->glyphs + character * h;
+  const std::uint64_t ink = (colour & 0x0F) * std::uint64_t{0x0101010101010101};
   for (int r = 0; r < h; ++r) {
     const int y = v.cursor_row * h + r;
     if (y >= v.height) break;
-    std::uint8_t* px = v.pixels.data() + y * v.width + v.cursor_column * 8;
-    for (int b = 0; b < 8; ++b) px[b] = (glyph[r] & (0x80 >> b)) ? (colour & 0x0F) : 0;
+    // Little-endian order puts byte 0 of the word, the leftmost pixel, first in memory.
+    const std::uint64_t row = k_row_masks[glyph[r]] & ink;
+    std::memcpy(v.memory.data() + y * v.width + v.cursor_column * 8, &row, sizeof row);
   }
   ++v.generation;
+}
+
+// INT 10h 0Ch, which the viewer calls once for every pixel it lights: the checks and the store,
+// at a fixed address in the display memory.
+void write_pixel(std::uint8_t colour, std::uint8_t page, std::uint16_t x, std::uint16_t y) {
+  VideoState& v = machine().video;
+  // The graphics modes show page 0 only; writes elsewhere or off the screen go nowhere.
+  if (page != 0 || x >= v.width || y >= v.height) return;
+  std::uint8_t& p = v.memory[static_cast<std::size_t>(y * k_graphics_width + x)];
+  p = (colour & 0x80) ? static_cast<std::uint8_t>(p ^ (colour & 0x0F)) : (colour & 0x0F);
+  ++v.generation;
+}
+
+// Every INT 10h function but 0Ch. Kept out of int10h, so that int10h stays small enough for the
+// compiler to put it into its callers where the build lets it (see CMakeLists.txt) and a pixel
+// write does not pay for the stack frame of the others.
+[[gnu::noinline]] void other_video_function(Registers& r) {
+  VideoState& v = machine().video;
+  switch (high(r.ax)) {
+    case 0x00:
+      enter_mode(low(r.ax));
+      break;
+    case 0x02:
+      if (high(r.bx) == 0) {
+        v.cursor_row = high(r.dx);
+        v.cursor_column = low(r.dx);
+      }
+      break;
+    case 0x06:
+      scroll_up(low(r.ax), high(r.cx), low(r.cx), high(r.dx), low(r.dx), high(r.bx));
+      break;
+    case 0x0E:
+      teletype(low(r.ax), low(r.bx));
+      break;
+    case 0x0F:
+      set_low(r.ax, static_cast<std::uint8_t>(v.mode | (v.keep_memory ? 0x80 : 0)));
+      r.ax = static_cast<std::uint16_t>((k_text_columns << 8) | low(r.ax));
+      r.bx = static_cast<std::uint16_t>(r.bx & 0x00FF);  // BH: the active page, always 0
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
 
 void reset_video(const Settings& settings) {
   VideoState& v = machine().video;
-  v = VideoState{};
   v.showable.clear();
   for (std::uint8_t m : settings.modes) v.showable.push_back(static_cast<std::uint8_t>(m & 0x7F));
   v.showable.push_back(static_cast<std::uint8_t>(settings.start_mode & 0x7F));
   set_mode(v, settings.start_mode);
-  v.pixels.assign(static_cast<std::size_t>(v.width * v.height), 0);
+  v.cursor_row = 0;
+  v.cursor_column = 0;
+  v.generation = 0;
+  // A graphics mode shows no more than it cleared on entering: the rest of the memory stays as
+  // it is, unseen (and untouched, so not resident).
+  std::fill_n(v.memory.begin(), v.width * v.height, std::uint8_t{0});
 }
 
 void teletype(std::uint8_t character, std::uint8_t colour) {
@@ -171,7 +220,7 @@ bool is_graphics_mode(std::uint8_t mode) {
 
 Screen screen() {
   const detail::VideoState& v = detail::machine().video;
-  return Screen{v.mode, v.graphics, v.width, v.height, v.pixels.data(), v.generation};
+  return Screen{v.mode, v.graphics, v.width, v.height, v.memory.data(), v.generation};
 }
 
 Cursor cursor() {
@@ -180,34 +229,10 @@ Cursor cursor() {
 }
 
 void int10h(Registers& r) {
-  using namespace detail;
-  VideoState& v = machine().video;
-  switch (high(r.ax)) {
-    case 0x00:
-      enter_mode(low(r.ax));
-      break;
-    case 0x02:
-      if (high(r.bx) == 0) {
-        v.cursor_row = high(r.dx);
-        v.cursor_column = low(r.dx);
-      }
-      break;
-    case 0x06:
-      scroll_up(low(r.ax), high(r.cx), low(r.cx), high(r.dx), low(r.dx), high(r.bx));
-      break;
-    case 0x0C:
-      write_pixel(low(r.ax), high(r.bx), r.cx, r.dx);
-      break;
-    case 0x0E:
-      teletype(low(r.ax), low(r.bx));
-      break;
-    case 0x0F:
-      set_low(r.ax, static_cast<std::uint8_t>(v.mode | (v.keep_memory ? 0x80 : 0)));
-      r.ax = static_cast<std::uint16_t>((k_text_columns << 8) | low(r.ax));
-      r.bx = static_cast<std::uint16_t>(r.bx & 0x00FF);  // BH: the active page, always 0
-      break;
-    default:
-      break;
+  if (detail::high(r.ax) == 0x0C) [[likely]] {
+    detail::write_pixel(detail::low(r.ax), detail::high(r.bx), r.cx, r.dx);
+  } else {
+    detail::other_video_function(r);
   }
 }
 

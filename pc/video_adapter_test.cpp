@@ -1,6 +1,7 @@
 // The video adapter's contract, through INT 10h as the viewer calls it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "pc/bios.h"
@@ -119,6 +120,81 @@ TEST(VideoAdapter, PixelsGoToPageZeroOnly) {
   EXPECT_EQ(pixel(10, 10), 7);
 }
 
+TEST(VideoAdapter, ColourBit7ExclusiveOrsThePixel) {
+  struct Case {
+    std::uint8_t first, second, shown;
+  };
+  for (Case c : {Case{0x07, 0x07, 7}, Case{0x07, 0x82, 5}, Case{0x07, 0x87, 0}, Case{0x8C, 0x8C, 0},
+                 Case{0x83, 0x0A, 0x0A}, Case{0x1F, 0x00, 0}}) {
+    recording_host::start();
+    set_mode(0x74);
+    call(std::uint16_t(0x0C00 | c.first), 0, 5, 399);
+    call(std::uint16_t(0x0C00 | c.second), 0, 5, 399);
+    EXPECT_EQ(pixel(5, 399), c.shown) << int(c.first) << " then " << int(c.second);
+  }
+}
+
+TEST(VideoAdapter, GenerationChangesWithEveryDrawingCall) {
+  struct Case {
+    const char* what;
+    std::uint16_t ax, bx, cx, dx;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"a pixel", 0x0C07, 0, 10, 10, true},
+      {"a pixel written as it already is", 0x0C00, 0, 600, 300, true},
+      {"a pixel off the screen", 0x0C07, 0, 640, 10, false},
+      {"a pixel below the screen", 0x0C07, 0, 10, 400, false},
+      {"a pixel of page 1", 0x0C07, 0x0100, 10, 10, false},
+      {"a character", 0x0E41, 0x0007, 0, 0, true},
+      {"a bell", 0x0E07, 0x0007, 0, 0, false},
+      {"a scroll", 0x0601, 0, 0x0000, 0x184F, true},
+      {"the cursor", 0x0200, 0, 0, 0x0505, false},
+      {"the mode read back", 0x0F00, 0, 0, 0, false},
+      {"the mode set again", 0x0074, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    recording_host::start();
+    set_mode(0x74);
+    const std::uint64_t before = pc::screen().generation;
+    call(c.ax, c.bx, c.cx, c.dx);
+    EXPECT_EQ(pc::screen().generation != before, c.changes) << c.what;
+  }
+}
+
+TEST(VideoAdapter, Bit7KeepsTheDisplayMemoryOfTheSameGeometry) {
+  struct Case {
+    std::uint8_t from, to;
+    bool kept;
+  };
+  for (Case c : {Case{6, 0x86, true}, Case{6, 0x06, false}, Case{6, 0x90, false},
+                 Case{0x74, 0xF4, true}, Case{0x10, 0xF4, false}}) {
+    recording_host::start();
+    set_mode(c.from);
+    const int last_row = pc::screen().height - 1;
+    plot(last_row, 639);
+    set_mode(c.to);
+    EXPECT_EQ(pixel(639, std::min(last_row, pc::screen().height - 1)), c.kept ? 7 : 0)
+        << int(c.from) << " to " << int(c.to);
+    EXPECT_EQ(get_mode(), c.to);
+  }
+}
+
+TEST(VideoAdapter, PowerOnBlanksTheDisplayMemory) {
+  pc::Settings s;
+  s.start_mode = 0x74;
+  s.modes = {0x74};
+  recording_host::start(s);
+  plot(399, 639);
+  plot(0, 0);
+  recording_host::start(s);
+  ASSERT_TRUE(pc::screen().graphics);
+  EXPECT_EQ(pixel(639, 399), 0);
+  EXPECT_EQ(pixel(0, 0), 0);
+  set_mode(0xF4);  // keeping the memory: still blank
+  EXPECT_EQ(pixel(639, 399), 0);
+}
+
 TEST(VideoAdapter, TeletypeDrawsWholeCellsAtTheCursor) {
   struct Case {
     std::uint8_t mode;
@@ -137,6 +213,26 @@ TEST(VideoAdapter, TeletypeDrawsWholeCellsAtTheCursor) {
     EXPECT_TRUE(cell_shows(24, 3, ' ', *c.font));  // a space blanks its cell
     EXPECT_TRUE(cell_shows(24, 5, 'B', *c.font));
     EXPECT_EQ(pc::cursor().column, 6);
+  }
+}
+
+TEST(VideoAdapter, TeletypeColoursTheInkOnly) {
+  struct Case {
+    std::uint8_t colour, ink;
+  };
+  for (Case c : {Case{0x01, 1}, Case{0x0C, 0x0C}, Case{0x8E, 0x0E}, Case{0xF0, 0}}) {
+    recording_host::start();
+    set_mode(0x10);
+    for (int x = 0; x < 16; ++x) plot(3 * 14 + 5, x);
+    cursor_to(3, 0);
+    call(std::uint16_t(0x0E00 | 0xDB), c.colour);  // the full block
+    call(std::uint16_t(0x0E00 | 'W'), c.colour);
+    for (int r = 0; r < 14; ++r)
+      for (int b = 0; b < 8; ++b) {
+        ASSERT_EQ(pixel(b, 3 * 14 + r), c.ink) << int(c.colour);
+        const bool ink = pc::k_cp437_8x14.glyphs['W' * 14 + r] & (0x80 >> b);
+        ASSERT_EQ(pixel(8 + b, 3 * 14 + r), ink ? c.ink : 0) << int(c.colour);
+      }
   }
 }
 

@@ -107,6 +107,25 @@ TEST_P(Encoders, SixelDecodesToThePage) {
   EXPECT_FALSE(std::regex_search(sixel, std::regex(R"(([?-~])\1\1\1)")));
 }
 
+// Handed on in pieces as it is encoded: the same bytes in order, no piece smaller than the
+// flush size but the last, and a frame begun before the image stays at its front.
+TEST_P(Encoders, SixelInPiecesIsTheSameImage) {
+  std::vector<std::string> pieces;
+  std::string frame = "\x1b[H";
+  append_sixel(picture, frame, [&](std::string& bytes) {
+    pieces.push_back(bytes);
+    bytes.clear();
+  });
+  pieces.push_back(frame);
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  EXPECT_EQ(joined, "\x1b[H" + encode_sixel(picture));
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i)
+    EXPECT_GE(pieces[i].size(), k_sixel_flush_bytes) << i;
+  // A large image goes in more than one piece.
+  EXPECT_GE(pieces.size(), joined.size() > 2 * k_sixel_flush_bytes ? 2u : 1u);
+}
+
 // The kitty commands, each checked; their payloads joined and decoded by coreutils and libpng.
 TEST_P(Encoders, KittyDecodesToThePage) {
   if (!have_program("base64")) GTEST_SKIP() << "base64 is not installed";

@@ -51,6 +51,7 @@ bool pack_two_colours(const Picture& picture, const PngPixels& size, std::uint8_
   const std::uint64_t low_bytes = colour_bytes(low), high_bytes = colour_bytes(high);
   const bool one_colour = low == high;
   std::uint64_t third = 0;
+  Lanes third_lanes{};
   int packed_source = -1;
   for (int y = 0; y < size.height; ++y) {
     std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * stride;
@@ -69,7 +70,18 @@ bool pack_two_colours(const Picture& picture, const PngPixels& size, std::uint8_
       line = output_row(picture, y, size.width, pad, wide);
     }
     out[0] = 0;  // filter type: none
-    for (std::size_t i = 1; i < stride; ++i, line += 8) {
+    std::size_t i = 1;
+    // Sixteen pixels at a time while the row has them (it is padded to a whole number of 8).
+    for (; i + 2 <= stride; i += 2, line += 16) {
+      const Lanes pixels = load_lanes(line);
+      const auto is_high = reinterpret_cast<Lanes>(pixels == high);
+      third_lanes |= ~is_high & reinterpret_cast<Lanes>(pixels != low);
+      std::uint64_t halves[2];
+      std::memcpy(halves, &is_high, sizeof halves);
+      out[i] = one_colour ? std::uint8_t{0} : gather_bits(halves[0] & k_byte_ones);
+      out[i + 1] = one_colour ? std::uint8_t{0} : gather_bits(halves[1] & k_byte_ones);
+    }
+    for (; i < stride; ++i, line += 8) {
       std::uint64_t word;
       std::memcpy(&word, line, 8);
       const std::uint64_t not_low = not_colour(word, low_bytes);
@@ -77,6 +89,7 @@ bool pack_two_colours(const Picture& picture, const PngPixels& size, std::uint8_
       third |= not_low & not_high;
       out[i] = one_colour ? std::uint8_t{0} : gather_bits(not_high ^ k_byte_ones);
     }
+    for (int lane = 0; lane < 16; ++lane) third |= third_lanes[lane];
     if (third != 0) return false;
   }
   return true;
@@ -145,9 +158,10 @@ void open_chunk(std::vector<std::uint8_t>& out, const char* type) {
 }
 
 // Measured on a dense 640 × 400 page (make bench, 32400 bytes of rows): zlib's default level 6
-// makes 17063 bytes in 2.3 ms, its level 1 18184 bytes in 0.8 ms, Z_RLE 18984 bytes; libdeflate
-// makes 17059 bytes in 0.6 ms at level 5, the fastest of its levels whose PNG is no larger
-// than zlib's (level 1: 17260 bytes in 0.3 ms; level 12: 16331 bytes in 4.7 ms).
+// makes 17063 bytes in 2.1 ms, its level 1 18184 bytes in 0.5 ms, Z_RLE 18984 bytes in 0.27 ms;
+// libdeflate's level 1 makes 17260 bytes in 0.21 ms, its level 5 17059 bytes in 0.51 ms, its
+// level 12 16331 bytes in 4.0 ms. Level 5 is the fastest that makes a page no larger than
+// libpng at zlib's default did; level 1 would save 0.3 ms a page for 1.2 % more bytes.
 constexpr int k_deflate_level = 5;
 
 // One compressor, kept: allocating its tables for every frame costs more than using them.

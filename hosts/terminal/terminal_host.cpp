@@ -100,6 +100,8 @@ void explain_if_cannot_draw(const pc::Screen& screen) {
 
 void start_host(int tty, std::optional<Protocol> forced, const char* trace) {
   g_session = std::make_unique<TerminalSession>(tty, forced, trace);
+  // Before the viewer starts: its start-up and the first page's drawing hide the round trip.
+  g_session->start_probe();
 }
 
 }  // namespace terminal
@@ -163,6 +165,7 @@ void stream_output(pc::Stream stream, const char* bytes, std::size_t length, boo
 }
 
 void exit_process(std::uint8_t status) {
+  g_session->finish_probe();
   terminal::guard::restore_for_exit();
   line_end::end_open_lines();
   const std::string hint = missing_font_hint("volmi", pc::file_opens());

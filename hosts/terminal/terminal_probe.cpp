@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -18,19 +19,22 @@ constexpr const char* k_da1 = "\x1b[c";  // answered by every terminal
 
 using Clock = std::chrono::steady_clock;
 
-// Writes `queries` and reads until the DA1 reply or `deadline`.
-void ask(int fd, const std::string& queries, Clock::time_point deadline, ReplyReader& reader) {
+void write_queries(int fd, const std::string& queries) {
   for (std::size_t written = 0; written < queries.size();) {
     const ssize_t n = ::write(fd, queries.data() + written, queries.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);
   }
+}
+
+// Reads until the DA1 reply or `deadline`; what has come by then is read in any case, however
+// late the reading starts.
+void read_replies(int fd, Clock::time_point deadline, ReplyReader& reader) {
   while (!reader.finished()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
     pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<long>(0, left.count())));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     char bytes[1024];
@@ -169,26 +173,41 @@ void ReplyReader::take_reply(const std::string& reply) {
   }
 }
 
-ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit, MultiplexerHints hints) {
+SentProbe send_probe(int fd, MultiplexerHints hints) {
+  const SentProbe probe{Clock::now(), hints};
+  write_queries(fd, probe_queries(!hints.any()));
+  return probe;
+}
+
+ProbeResult finish_probe(int fd, const SentProbe& probe, std::chrono::milliseconds limit) {
+  using std::chrono::microseconds;
   const auto start = Clock::now();
   ReplyReader reader;
-  ask(fd, probe_queries(!hints.any()), start + limit, reader);
-  ProbeResult result{reader.report(), reader.typed(), {}};
-  result.report.multiplexer = identify_multiplexer(result.report, hints);
-  if (hints.any() && result.report.answered && result.report.multiplexer == Multiplexer::none) {
+  read_replies(fd, probe.sent + limit, reader);
+  ProbeResult result{reader.report(), reader.typed(), {}, {}};
+  result.report.multiplexer = identify_multiplexer(result.report, probe.hints);
+  if (probe.hints.any() && result.report.answered &&
+      result.report.multiplexer == Multiplexer::none) {
     // Started from inside a multiplexer, but talking to a terminal: it has the kitty query yet
     // to answer.
     ReplyReader second;
-    ask(fd, std::string(k_kitty_query) + k_da1, Clock::now() + limit, second);
+    write_queries(fd, std::string(k_kitty_query) + k_da1);
+    read_replies(fd, Clock::now() + limit, second);
     result.report.kitty_graphics = second.report().kitty_graphics;
     result.typed += second.typed();
   }
-  result.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  const auto end = Clock::now();
+  result.elapsed = std::chrono::duration_cast<microseconds>(end - probe.sent);
+  result.waited = std::chrono::duration_cast<microseconds>(end - start);
   return result;
 }
 
-ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit) {
-  return probe_terminal(fd, limit, multiplexer_hints(std::getenv("TMUX"), std::getenv("STY")));
+ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit, MultiplexerHints hints) {
+  return finish_probe(fd, send_probe(fd, hints), limit);
+}
+
+MultiplexerHints environment_hints() {
+  return multiplexer_hints(std::getenv("TMUX"), std::getenv("STY"));
 }
 
 std::string measure_queries() {
@@ -197,7 +216,8 @@ std::string measure_queries() {
 
 std::string measure_again(int fd, std::chrono::milliseconds limit, TerminalReport& report) {
   ReplyReader reader;
-  ask(fd, measure_queries(), Clock::now() + limit, reader);
+  write_queries(fd, measure_queries());
+  read_replies(fd, Clock::now() + limit, reader);
   if (reader.finished()) {
     const TerminalReport& fresh = reader.report();
     report.cell_width = fresh.cell_width;

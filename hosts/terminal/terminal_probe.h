@@ -70,15 +70,30 @@ struct ProbeResult {
   TerminalReport report;
   std::string typed;                     // key bytes that came during the probe
   std::chrono::microseconds elapsed{0};  // from the queries to the DA1 reply or the limit
+  std::chrono::microseconds waited{0};   // of that, the time spent reading the replies
 };
 
-// Writes the queries to `fd` (a terminal in raw mode) and reads until the DA1 reply or `limit`.
-// Where the hints name a multiplexer, the kitty query (an APC string, which tmux takes for the
-// pane title and screen for its status line) is left out; should the answers then show a
-// terminal of its own after all, a second round asks the kitty query alone.
+// A probe whose queries are out and whose replies are still on their way. Sent as early as
+// can be and finished when the answers are first needed, it lets the terminal answer while
+// the program starts.
+struct SentProbe {
+  std::chrono::steady_clock::time_point sent;
+  MultiplexerHints hints;
+};
+
+// Writes the queries to `fd` (a terminal in raw mode). Where the hints name a multiplexer, the
+// kitty query (an APC string, which tmux takes for the pane title and screen for its status
+// line) is left out.
+SentProbe send_probe(int fd, MultiplexerHints hints);
+// Reads the replies until the DA1 reply, or until `limit` has passed since the queries went
+// out. Should the answers show a terminal of its own after all where the hints named a
+// multiplexer, a second round asks the kitty query alone.
+ProbeResult finish_probe(int fd, const SentProbe& probe, std::chrono::milliseconds limit);
+
+// Both at once.
 ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit, MultiplexerHints hints);
-// The same with the hints of this process's environment.
-ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit);
+// The hints of this process's environment.
+MultiplexerHints environment_hints();
 
 // What decides the page's scale and placement and changes with the window: XTSMGRAPHICS (xterm
 // reports its window's size there, within its limit), CSI 14t and CSI 16t, then DA1.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/layout.h"
 #include "hosts/terminal/protocol_choice.h"
@@ -80,6 +82,35 @@ TEST(TerminalProbe, KeysTypedDuringTheProbeAreKept) {
                keys);
   EXPECT_EQ(keys,
             (std::vector<KeyEvent>{{KeyEvent::Kind::key, 0x1071}, {KeyEvent::Kind::key, 0x5100}}));
+}
+
+// Sent at the start, read when the answers are needed: what came meanwhile is all there, keys
+// typed before and after the replies among it; the limit runs from the queries.
+TEST(TerminalProbe, SentEarlyAndReadLater) {
+  struct LateCase {
+    const char* name;
+    Answers answers;
+    bool answered;
+  };
+  for (const LateCase& c : {LateCase{"xterm -ti vt340", Answers::xterm_vt340(), true},
+                            LateCase{"silent", Answers::silent(), false}}) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal(c.answers);
+    const termios raw = raw_mode(terminal.original_modes());
+    tcsetattr(terminal.program_side(), TCSANOW, &raw);
+    terminal.type("a");
+    const SentProbe sent = send_probe(terminal.program_side(), {});
+    EXPECT_NE(terminal.wait_for(probe_queries()), std::string::npos);
+    terminal.type("b");
+    std::this_thread::sleep_for(k_limit + 50ms);  // the program starts meanwhile
+    const ProbeResult result = finish_probe(terminal.program_side(), sent, k_limit);
+    EXPECT_EQ(result.report.answered, c.answered);
+    EXPECT_EQ(result.report.sixel, c.answered);
+    EXPECT_EQ(result.typed, "ab");
+    // The replies were there, or the time for them had passed: no waiting now.
+    EXPECT_LT(result.waited, k_limit);
+    EXPECT_GE(result.elapsed, k_limit + 50ms);
+  }
 }
 
 TEST(TerminalProbe, RepliesSplitAnywhereAreStillRead) {

@@ -36,11 +36,26 @@ TerminalSession::~TerminalSession() {
   if (trace_ != nullptr) std::fclose(trace_);
 }
 
+void TerminalSession::start_probe() {
+  if (sent_probe_ || probed_) return;
+  // Raw first: the replies must neither echo nor wait for a line end. Until they are read, what
+  // has come in is thrown away should the terminal be given back.
+  guard::set_raw(true);
+  guard::set_discard_input(true);
+  sent_probe_ = send_probe(tty_, environment_hints());
+}
+
+void TerminalSession::finish_probe() {
+  if (sent_probe_) probe_once();
+}
+
 void TerminalSession::probe_once() {
   if (probed_) return;
+  start_probe();
   probed_ = true;
   guard::set_raw(true);
-  probe_ = probe_terminal(tty_, k_probe_limit);
+  probe_ = terminal::finish_probe(tty_, *sent_probe_, k_probe_limit);
+  sent_probe_.reset();
   guard::set_discard_input(!probe_.report.answered);
   protocol_ = forced_ ? *forced_ : choose_protocol(probe_.report);
   display_mode_ = protocol_ == Protocol::sixel && use_sixel_display_mode(probe_.report);
@@ -49,9 +64,10 @@ void TerminalSession::probe_once() {
   if (trace_ != nullptr) {
     const TerminalReport& r = probe_.report;
     std::fprintf(trace_,
-                 "probe %.2f ms: answered %d, kitty %d, sixel %d, version '%s', cell %dx%d, "
-                 "text %dx%d, sixel limit %dx%d; protocol %s%s\n",
-                 static_cast<double>(probe_.elapsed.count()) / 1000.0, r.answered, r.kitty_graphics,
+                 "probe %.2f ms (%.2f ms of it waited for): answered %d, kitty %d, sixel %d, "
+                 "version '%s', cell %dx%d, text %dx%d, sixel limit %dx%d; protocol %s%s\n",
+                 static_cast<double>(probe_.elapsed.count()) / 1000.0,
+                 static_cast<double>(probe_.waited.count()) / 1000.0, r.answered, r.kitty_graphics,
                  r.sixel, printable(r.version).c_str(), r.cell_width, r.cell_height, r.text_width,
                  r.text_height, r.sixel_max_width, r.sixel_max_height,
                  protocol_name(protocol_).data(), display_mode_ ? " (display mode)" : "");
@@ -92,6 +108,7 @@ void TerminalSession::enter_graphics() {
 }
 
 void TerminalSession::leave_graphics() {
+  finish_probe();  // the replies are read before the terminal is given back
   guard::set_graphics(false);
   guard::set_raw(false);
   shown_ = false;
@@ -142,6 +159,17 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
                      picture.out_height != shown_height_ || picture.x_scale != shown_x_scale_ ||
                      picture.y_scale != shown_y_scale_;
   const auto encode_start = Clock::now();
+  // Signals that would write to the terminal wait until the whole frame is out.
+  guard::FrameWriteBlock block;
+  last_frame_bytes_ = 0;
+  Clock::duration writing{};
+  const FrameSink write_piece = [&](std::string& bytes) {
+    const auto start = Clock::now();
+    write_all(tty_, bytes.data(), bytes.size());
+    writing += Clock::now() - start;
+    last_frame_bytes_ += bytes.size();
+    bytes.clear();
+  };
   std::string& frame = frame_;
   frame.clear();
   // A smaller or moved image would leave parts of the last one; a redraw after a resize or a
@@ -160,7 +188,8 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
       append_kitty(picture, frame);
     }
   } else {
-    append_sixel(picture, frame);
+    // Written a piece at a time as it is encoded: the terminal reads while the rest is made.
+    append_sixel(picture, frame, write_piece);
     frame += "\x1b[H";
   }
   if (cells) {
@@ -168,17 +197,16 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
   } else {
     append_mark(frame, picture.out_width, picture.out_height);
   }
-  const auto encoded = Clock::now();
-  write_frame(frame);
+  write_piece(frame);
   if (trace_ != nullptr) {
     using ms = std::chrono::duration<double, std::milli>;
     std::fprintf(trace_,
                  "frame %dx%d scale %dx%d%s: %zu bytes, drawn in %.2f ms, encoded in %.2f ms, "
                  "written in %.2f ms\n",
                  picture.out_width, picture.out_height, picture.x_scale, picture.y_scale,
-                 cells ? " (enlarged by the terminal)" : "", frame.size(),
+                 cells ? " (enlarged by the terminal)" : "", last_frame_bytes_,
                  ms(encode_start - pacing_.drawing_since()).count(),
-                 ms(encoded - encode_start).count(), ms(Clock::now() - encoded).count());
+                 ms(Clock::now() - encode_start - writing).count(), ms(writing).count());
     std::fflush(trace_);
   }
   shown_ = true;
@@ -219,12 +247,6 @@ void TerminalSession::present_at_wait(const pc::Screen& screen, bool answered) {
 
 void TerminalSession::drawing_starts() {
   pacing_.drawing(Clock::now());
-}
-
-void TerminalSession::write_frame(const std::string& bytes) {
-  guard::FrameWriteBlock block;
-  write_all(tty_, bytes.data(), bytes.size());
-  last_frame_bytes_ = bytes.size();
 }
 
 void TerminalSession::feed(const char* bytes, std::size_t length, std::vector<KeyEvent>& out) {

@@ -38,6 +38,11 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
+  // Raw mode, and the probe's queries sent (unless they are out already): the replies come
+  // while the viewer starts, and are read when first needed.
+  void start_probe();
+  // Reads the replies of a probe that was sent, so that none is left for the shell.
+  void finish_probe();
   // Raw mode (for keys) without the graphics presentation; the first call probes the terminal.
   void take_keyboard();
   // The protocol frames are drawn with (none: the terminal cannot show them); probes first.
@@ -86,7 +91,6 @@ class TerminalSession {
   // Reads what is there; false when the terminal is gone.
   bool read_available(std::vector<KeyEvent>& out);
   void flush_escape_if_due(std::vector<KeyEvent>& out);
-  void write_frame(const std::string& bytes);
   // The mark and the title of an earlier page, added to `frame` after an image of `width` ×
   // `height` pixels; an earlier mark is blanked first.
   void append_mark(std::string& frame, int width, int height);
@@ -94,6 +98,7 @@ class TerminalSession {
   int tty_;
   std::FILE* trace_ = nullptr;
   std::optional<Protocol> forced_;
+  std::optional<SentProbe> sent_probe_;
   bool probed_ = false;
   ProbeResult probe_;
   Protocol protocol_ = Protocol::none;

@@ -42,14 +42,17 @@ std::string quoted_program(const std::string& program) {
 }
 
 // The exit status of `command` run by sh in `dir` on `terminal`, whose output has everything
-// that reached the terminal once it ended; -1 if it did not end in time.
+// that reached the terminal once it ended; -1 if it did not end in time. `typed` goes in once a
+// page is shown, or at once with `at_start`.
 int run_in(FakeTerminal& terminal, const fs::path& dir, const std::string& command,
-           const std::string& typed = "") {
+           const std::string& typed = "", bool at_start = false) {
   const std::string script = "cd '" + dir.string() + "' && " + command;
   const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
   pid_t program = 0;
   const pid_t pid = terminal.spawn(argv, program);
-  if (!typed.empty()) {
+  if (at_start) {
+    terminal.type(typed);
+  } else if (!typed.empty()) {
     // The keys once a page is shown (the end of a sixel image): not before, where the
     // viewer's look at the keyboard at a line feed would take them.
     const std::size_t image = terminal.wait_for(k_sixel);
@@ -143,6 +146,37 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
     }
   }
   if (fonts_installed) GTEST_SKIP() << installed << " exists: no case of a missing font file ran";
+}
+
+// volmi asks the terminal what it can show as it starts, whatever comes next: the answers are
+// read before it ends, however early, and none is left for the shell.
+TEST_F(VolmiOnATerminal, TheTerminalsAnswersNeverReachTheShell) {
+  dir_.write("fonts/k1font16.fnt", testing_support::indexed_font_file(4418));
+  struct Case {
+    const char* what;
+    std::string arguments, typed;
+    bool at_start = false;  // typed as volmi starts, before it reads the answers: kept for it
+  };
+  const Case cases[] = {
+      {"a missing text", "missing.txt", ""},
+      {"a missing font file", "t.txt", ""},
+      {"too many parameters", "t.txt /e /m0 /m1 /t", ""},
+      {"a page shown, then x", "t.txt /f=fonts/", "x"},
+      {"q typed at once", "t.txt /f=fonts/", "q", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_.path() / "left.txt");
+    FakeTerminal terminal(Answers::xterm_vt340());
+    // The shell's next read, as soon as volmi has ended: whatever the terminal still holds.
+    ASSERT_EQ(run_in(terminal, dir_.path(),
+                     env_ + volmi_ + " " + c.arguments +
+                         "; stty -icanon -echo min 0 time 3; od -An -c > left.txt",
+                     c.typed, c.at_start),
+              0);
+    EXPECT_NE(terminal.output().find("\x1b[c"), std::string::npos);  // the probe went out
+    EXPECT_EQ(file_text(dir_.path() / "left.txt"), "");
+  }
 }
 
 TEST_F(VolmiOnATerminal, FontFilesAreFoundInTheUsersDataDirectoryFromAnEmptyDirectory) {
