@@ -171,7 +171,7 @@ TEST_P(RealTerminalSmall, TheStatusRowStaysInView) {
   const std::string why = x.start(launch);
   if (!why.empty()) GTEST_SKIP() << why;
   if (xterm) {
-    ASSERT_TRUE(wait_until([&] { return !x.window_title().empty(); }, 10s));
+    ASSERT_EQ(x.wait_for_window(), "");
     x.resize(c.width, c.height);
     std::this_thread::sleep_for(300ms);
     x.go();

@@ -236,6 +236,18 @@ void TerminalUnderX::type(const std::string& keys) const {
   xdotool("mousemove 300 200 key " + keys);
 }
 
+std::string TerminalUnderX::wait_for_window() const {
+  // Generous: a terminal on a loaded machine can take seconds to map its first window.
+  if (wait_until([&] { return !window_title().empty(); }, 30s)) return "";
+  int status = 0;
+  if (::waitpid(terminal_, &status, WNOHANG) == terminal_) {
+    return launch_.terminal + " ended with status " +
+           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  return launch_.terminal + " runs but shows no window within 30 s (Xvfb " +
+         (xvfb_ && xvfb_->running() ? "running" : "gone") + ")";
+}
+
 void TerminalUnderX::resize(int width, int height) const {
   const std::string window = xdotool("search --class " + launch_.terminal + " | head -1");
   xdotool("windowsize " + window + " " + std::to_string(width) + " " + std::to_string(height));
