@@ -9,11 +9,13 @@ namespace page_history {
 namespace {
 
 // Glyph rows are 16 pixels high and start at the top of the screen, so a band of 16 rows read
-// column by column turns each character cell into one run of bytes, and deflate finds the
-// characters that recur on the page. On pages of a novel this packed 640 × 400 pages to 5.9 KB
-// (row by row: 16 KB) at about 1.5 ms a page.
+// column by column turns each character cell into blocks of 16 bytes, which recur on a page and
+// from page to page. On pages of a novel this keeps 640 × 400 pages in 1-3 KB (each one deflated
+// by itself: 6 KB).
 constexpr int k_band_rows = 16;
-constexpr int k_deflate_level = 6;
+// The ids of a page's blocks are a few KB of varints: a window of 4 KB holds them, and a small
+// window keeps zlib's state at about 40 KB (260 KB with its defaults).
+constexpr int k_deflate_level = 6, k_window_bits = 12, k_memory_level = 5;
 
 // Bits per pixel for a page of `colours` colour numbers.
 int bits_for(std::size_t colours) {
@@ -80,15 +82,61 @@ void unpack(const std::vector<std::uint8_t>& packed, const std::vector<std::uint
 }
 
 std::vector<std::uint8_t> deflate_bytes(const std::vector<std::uint8_t>& bytes) {
-  uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-  std::vector<std::uint8_t> out(length);
-  if (compress2(out.data(), &length, bytes.data(), static_cast<uLong>(bytes.size()),
-                k_deflate_level) != Z_OK) {
+  z_stream z{};
+  if (deflateInit2(&z, k_deflate_level, Z_DEFLATED, k_window_bits, k_memory_level,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
     return {};
   }
-  out.resize(length);
+  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(bytes.size())));
+  z.next_in = const_cast<Bytef*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (result != Z_STREAM_END) return {};
   out.shrink_to_fit();
   return out;
+}
+
+void put_varint(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (; value >= 0x80; value >>= 7) out.push_back(static_cast<std::uint8_t>(value | 0x80));
+  out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// The ids of `varints`; fewer than `count` if they are cut short.
+std::vector<std::uint32_t> read_varints(const std::vector<std::uint8_t>& varints,
+                                        std::size_t count) {
+  std::vector<std::uint32_t> ids;
+  ids.reserve(count);
+  std::uint32_t value = 0;
+  int shift = 0;
+  for (const std::uint8_t byte : varints) {
+    value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+    shift += 7;
+    if ((byte & 0x80) == 0) {
+      ids.push_back(value);
+      value = 0;
+      shift = 0;
+    }
+  }
+  return ids;
+}
+
+// The band order cut into blocks: each band's columns in turn, a band's rows (16, fewer at the
+// bottom) the first bytes of each block, the rest zero.
+template <typename Visit>
+void for_each_block(int height, std::size_t columns, Visit visit) {
+  const auto h = static_cast<std::size_t>(height);
+  for (std::size_t band = 0; band < h; band += k_band_rows) {
+    const std::size_t rows = std::min<std::size_t>(k_band_rows, h - band);
+    for (std::size_t c = 0; c < columns; ++c) visit(band * columns + c * rows, rows);
+  }
+}
+
+std::size_t block_count(int height, std::size_t columns) {
+  return (static_cast<std::size_t>(height) + k_band_rows - 1) / k_band_rows * columns;
 }
 
 }  // namespace
@@ -98,15 +146,32 @@ pc::Screen Page::screen() const {
 }
 
 std::size_t PageHistory::Stored::cost() const {
-  return sizeof(Stored) + palette.size() + packed.size();
+  return sizeof(Stored) + palette.size() + blocks.size();
 }
 
 bool PageHistory::Stored::same_picture(const Stored& other) const {
   return mode == other.mode && width == other.width && height == other.height &&
-         palette == other.palette && packed == other.packed;
+         palette == other.palette && blocks == other.blocks;
 }
 
 PageHistory::PageHistory(Limits limits) : limits_(limits) {}
+
+void PageHistory::release_blocks(const std::vector<std::uint32_t>& ids) {
+  for (const std::uint32_t id : ids) blocks_.release(id);
+}
+
+void PageHistory::drop_oldest() {
+  const Stored& oldest = pages_.front();
+  std::vector<std::uint8_t> varints(oldest.id_bytes);
+  uLongf length = static_cast<uLongf>(varints.size());
+  // The ids were deflated here, so they inflate; if zlib lacks memory the blocks stay held.
+  if (uncompress(varints.data(), &length, oldest.blocks.data(),
+                 static_cast<uLong>(oldest.blocks.size())) == Z_OK) {
+    release_blocks(read_varints(varints, 0));
+  }
+  bytes_ -= oldest.cost();
+  pages_.pop_front();
+}
 
 void PageHistory::keep(const pc::Screen& screen) {
   if (!screen.graphics || screen.pixels == nullptr || screen.width <= 0 || screen.height <= 0)
@@ -132,34 +197,52 @@ void PageHistory::keep(const pc::Screen& screen) {
     index[v] = static_cast<std::uint8_t>(page.palette.size());
     page.palette.push_back(static_cast<std::uint8_t>(v));
   }
-  page.packed = deflate_bytes(pack(screen, index, bits_for(page.palette.size())));
-  if (page.packed.empty()) return;  // out of memory in zlib: this page is not kept
-
-  if (!pages_.empty() && pages_.back().same_picture(page)) {
-    pages_.back().generation = screen.generation;
+  const int bits = bits_for(page.palette.size());
+  const std::size_t columns = row_bytes(screen.width, bits);
+  const std::vector<std::uint8_t> packed = pack(screen, index, bits);
+  std::vector<std::uint32_t> ids;
+  ids.reserve(block_count(screen.height, columns));
+  std::vector<std::uint8_t> varints;
+  for_each_block(screen.height, columns, [&](std::size_t at, std::size_t rows) {
+    Block block{};
+    std::copy_n(packed.begin() + static_cast<std::ptrdiff_t>(at), rows, block.begin());
+    ids.push_back(blocks_.add(block));
+    put_varint(varints, ids.back());
+  });
+  page.id_bytes = varints.size();
+  page.blocks = deflate_bytes(varints);
+  if (page.blocks.empty() || (!pages_.empty() && pages_.back().same_picture(page))) {
+    release_blocks(ids);  // out of memory in zlib (the page is not kept), or kept already
+    if (!page.blocks.empty()) pages_.back().generation = screen.generation;
     return;
   }
   bytes_ += page.cost();
   pages_.push_back(std::move(page));
   ++next_number_;
-  while (pages_.size() > 1 && (pages_.size() > limits_.pages || bytes_ > limits_.bytes)) {
-    bytes_ -= pages_.front().cost();
-    pages_.pop_front();
-  }
+  while (pages_.size() > 1 && (pages_.size() > limits_.pages || bytes() > limits_.bytes))
+    drop_oldest();
 }
 
 std::optional<Page> PageHistory::page(std::uint64_t number) const {
   if (number < oldest() || number > newest()) return std::nullopt;
   const Stored& stored = pages_[static_cast<std::size_t>(number - oldest())];
   const int bits = bits_for(stored.palette.size());
-  std::vector<std::uint8_t> packed(row_bytes(stored.width, bits) *
-                                   static_cast<std::size_t>(stored.height));
-  uLongf length = static_cast<uLongf>(packed.size());
-  if (uncompress(packed.data(), &length, stored.packed.data(),
-                 static_cast<uLong>(stored.packed.size())) != Z_OK ||
-      length != packed.size()) {
+  const std::size_t columns = row_bytes(stored.width, bits);
+  std::vector<std::uint8_t> varints(stored.id_bytes);
+  uLongf length = static_cast<uLongf>(varints.size());
+  if (uncompress(varints.data(), &length, stored.blocks.data(),
+                 static_cast<uLong>(stored.blocks.size())) != Z_OK ||
+      length != varints.size()) {
     return std::nullopt;
   }
+  const std::vector<std::uint32_t> ids = read_varints(varints, block_count(stored.height, columns));
+  if (ids.size() != block_count(stored.height, columns)) return std::nullopt;
+  std::vector<std::uint8_t> packed(columns * static_cast<std::size_t>(stored.height));
+  std::size_t next = 0;
+  for_each_block(stored.height, columns, [&](std::size_t at, std::size_t rows) {
+    const Block& block = blocks_.block(ids[next++]);
+    std::copy_n(block.begin(), rows, packed.begin() + static_cast<std::ptrdiff_t>(at));
+  });
   Page page;
   page.mode = stored.mode;
   page.width = stored.width;

@@ -1,6 +1,7 @@
 // The pages a host has shown at its waits for a key, kept so that a person can look back at
-// them: each one compressed (a page of text packs to a few KB), the oldest dropped beyond a
-// bound, every page given back exactly as it was shown.
+// them: each one as the blocks of its character cells, stored once for all pages, and its list
+// of blocks compressed (a page of a novel takes 1-3 KB), the oldest dropped beyond a bound, every
+// page given back exactly as it was shown.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "hosts/block_store.h"
 #include "pc/screen.h"
 
 namespace page_history {
@@ -45,8 +47,8 @@ class PageHistory {
   std::uint64_t newest() const { return next_number_ - 1; }
   // The page numbered `number`; nullopt if it is not kept (any more).
   std::optional<Page> page(std::uint64_t number) const;
-  // What the kept pages take, as counted against Limits::bytes.
-  std::size_t bytes() const { return bytes_; }
+  // What the kept pages take, their blocks included, as counted against Limits::bytes.
+  std::size_t bytes() const { return bytes_ + blocks_.size() * BlockStore::k_cost_per_block; }
 
  private:
   struct Stored {
@@ -54,12 +56,16 @@ class PageHistory {
     int width = 0, height = 0;
     std::uint64_t generation = 0;
     std::vector<std::uint8_t> palette;  // the colour numbers on the page, ascending
-    std::vector<std::uint8_t> packed;   // deflated, as pack() lays the pixels out
+    std::vector<std::uint8_t> blocks;   // the ids of its blocks, in band order: deflated varints
+    std::size_t id_bytes = 0;           // the varints' length before deflate
     std::size_t cost() const;
     bool same_picture(const Stored& other) const;
   };
+  void release_blocks(const std::vector<std::uint32_t>& ids);
+  void drop_oldest();
 
   Limits limits_;
+  BlockStore blocks_;
   std::deque<Stored> pages_;
   std::uint64_t next_number_ = 1;
   std::size_t bytes_ = 0;

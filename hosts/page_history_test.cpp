@@ -102,6 +102,29 @@ TEST(PageHistory, APageOfTextPacksToAFewKilobytes) {
   EXPECT_EQ(*history.page(2), text_page(2));
 }
 
+// Pages of one text share their characters' blocks: a dropped page frees only the blocks no
+// kept page holds, so what is kept costs what it would cost kept alone (the lists of ids may
+// deflate a few bytes apart, as freed ids are given out again).
+TEST(PageHistory, DroppedPagesFreeOnlyTheBlocksNoPageHolds) {
+  // Random pixels: 2000 blocks that no other page has.
+  const Page noise[] = {random_page(0x74, 640, 400, 2, 1), random_page(0x74, 640, 400, 2, 2)};
+  PageHistory history(Limits{2, std::size_t{1} << 30});
+  const Page shown[] = {text_page(1), noise[0], text_page(2), noise[1], text_page(3), text_page(4)};
+  for (std::size_t i = 0; i < std::size(shown); ++i) history.keep(screen_of(shown[i], i + 1));
+  PageHistory alone;
+  alone.keep(screen_of(text_page(3), 1));
+  alone.keep(screen_of(text_page(4), 2));
+  EXPECT_NEAR(static_cast<double>(history.bytes()), static_cast<double>(alone.bytes()), 64);
+  ASSERT_EQ(history.oldest(), 5u);
+  EXPECT_EQ(*history.page(5), text_page(3));
+  EXPECT_EQ(*history.page(6), text_page(4));
+  // Twenty pages of these letters: the blocks once, then some 2 KB for each page's list.
+  PageHistory twenty;
+  for (unsigned seed = 1; seed <= 20; ++seed) twenty.keep(screen_of(text_page(seed), seed));
+  EXPECT_LT(twenty.bytes(), 20u * 2048u);
+  EXPECT_EQ(*twenty.page(7), text_page(7));
+}
+
 TEST(PageHistory, AScreenLookedAtAgainIsKeptOnce) {
   const Page a = random_page(0x74, 64, 32, 2, 1), b = random_page(0x74, 64, 32, 2, 2);
   struct Case {
