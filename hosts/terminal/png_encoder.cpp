@@ -42,6 +42,23 @@ const std::uint8_t* output_row(const Picture& picture, int out_y, int width_in_a
   return wide.data();
 }
 
+// The pixels of output row `y` to pack, or nullptr when they are those of the row packed last
+// (an enlarged source row, or the padding below the picture): `out` holds a copy of it then.
+const std::uint8_t* row_to_pack(const Picture& picture, int y, int width, std::uint8_t pad,
+                                std::uint8_t* out, std::size_t stride, int& packed_source,
+                                std::vector<std::uint8_t>& wide) {
+  // Rows below the picture are padding, like the last one's padding.
+  const int source = y < picture.out_height ? picture.source_row(y) : -2;
+  if (source == packed_source) {
+    std::memcpy(out, out - stride, stride);
+    return nullptr;
+  }
+  packed_source = source;
+  if (source != -2) return output_row(picture, y, width, pad, wide);
+  wide.assign((static_cast<std::size_t>(width) + 7) / 8 * 8, pad);
+  return wide.data();
+}
+
 // Two colours at most, one bit a pixel: index 1 where the pixel is `high`. False as soon as a
 // third colour turns up (the colours are checked in the same pass as the packing).
 bool pack_two_colours(const Picture& picture, const PngPixels& size, std::uint8_t low,
@@ -55,20 +72,9 @@ bool pack_two_colours(const Picture& picture, const PngPixels& size, std::uint8_
   int packed_source = -1;
   for (int y = 0; y < size.height; ++y) {
     std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * stride;
-    // Rows below the picture are padding, like the last one's padding.
-    const int source = y < picture.out_height ? picture.source_row(y) : -2;
-    if (source == packed_source) {
-      std::memcpy(out, out - stride, stride);
-      continue;
-    }
-    packed_source = source;
-    const std::uint8_t* line;
-    if (source == -2) {
-      wide.assign((static_cast<std::size_t>(size.width) + 7) / 8 * 8, pad);
-      line = wide.data();
-    } else {
-      line = output_row(picture, y, size.width, pad, wide);
-    }
+    const std::uint8_t* line =
+        row_to_pack(picture, y, size.width, pad, out, stride, packed_source, wide);
+    if (line == nullptr) continue;
     out[0] = 0;  // filter type: none
     std::size_t i = 1;
     // Sixteen pixels at a time while the row has them (it is padded to a whole number of 8).
@@ -104,19 +110,9 @@ void pack_indexed(const Picture& picture, const PngPixels& size, std::uint8_t pa
   int packed_source = -1;
   for (int y = 0; y < size.height; ++y) {
     std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * stride;
-    const int source = y < picture.out_height ? picture.source_row(y) : -2;
-    if (source == packed_source) {
-      std::memcpy(out, out - stride, stride);
-      continue;
-    }
-    packed_source = source;
-    const std::uint8_t* line;
-    if (source == -2) {
-      wide.assign(static_cast<std::size_t>(size.width), pad);
-      line = wide.data();
-    } else {
-      line = output_row(picture, y, size.width, pad, wide);
-    }
+    const std::uint8_t* line =
+        row_to_pack(picture, y, size.width, pad, out, stride, packed_source, wide);
+    if (line == nullptr) continue;
     out[0] = 0;
     std::size_t at = 1;
     unsigned byte = 0;
