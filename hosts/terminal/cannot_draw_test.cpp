@@ -49,6 +49,13 @@ TEST(CannotDraw, MultiplexersAreNamedAndGetNothingTheyWouldMisread) {
        {tmux, "VOLMI_GRAPHICS=sixel", "WAYLAND_DISPLAY=wayland-0"},
        "volmi: tmux 3.3a passes no images: run volmi outside tmux, or use volmi-window",
        "\x1bP"},
+      // Over ssh into tmux only TERM tells: tmux's default, "screen", then its XTVERSION reply.
+      {"tmux 3.3 over ssh",
+       Answers::tmux33(),
+       {"TERM=screen"},
+       "volmi: tmux 3.3a passes no images: run volmi outside tmux, or make PNG pages with "
+       "volmi-shot",
+       "\x1b_"},
       {"screen",
        Answers::screen49(),
        {"STY=4242.pts-1.host"},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace terminal {
@@ -81,8 +82,10 @@ std::string probe_queries(bool kitty_query) {
          + k_da1;
 }
 
-MultiplexerHints multiplexer_hints(const char* tmux, const char* sty) {
-  return MultiplexerHints{tmux != nullptr && *tmux != '\0', sty != nullptr && *sty != '\0'};
+MultiplexerHints multiplexer_hints(const char* tmux, const char* sty, const char* term) {
+  const std::string_view t = term != nullptr ? term : "";
+  return MultiplexerHints{(tmux != nullptr && *tmux != '\0') || t.starts_with("tmux"),
+                          (sty != nullptr && *sty != '\0') || t.starts_with("screen")};
 }
 
 Multiplexer identify_multiplexer(const TerminalReport& report, MultiplexerHints hints) {
@@ -207,7 +210,7 @@ ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit, MultiplexerH
 }
 
 MultiplexerHints environment_hints() {
-  return multiplexer_hints(std::getenv("TMUX"), std::getenv("STY"));
+  return multiplexer_hints(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
 }
 
 std::string measure_queries() {

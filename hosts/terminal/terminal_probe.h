@@ -32,13 +32,14 @@ struct TerminalReport {
 // geometry, CSI 14t, CSI 16t, DA1.
 std::string probe_queries(bool kitty_query = true);
 
-// The multiplexers the environment names: TMUX is set inside tmux, STY inside screen. They are
-// inherited, though, by a terminal started from a shell inside one.
+// The multiplexers the environment names: TMUX is set inside tmux, STY inside screen, and both
+// set TERM to a name that begins with theirs (tmux's default is "screen", though). Over ssh only
+// TERM comes along; all of them are inherited by a terminal started from a shell inside one.
 struct MultiplexerHints {
   bool tmux = false, screen = false;
   bool any() const { return tmux || screen; }
 };
-MultiplexerHints multiplexer_hints(const char* tmux, const char* sty);
+MultiplexerHints multiplexer_hints(const char* tmux, const char* sty, const char* term);
 
 // Which multiplexer answered: tmux names itself in its XTVERSION reply ("tmux 3.3a"); screen
 // 4 answers no XTVERSION, so a terminal that answers none and reports no sixel is taken for the

@@ -270,10 +270,12 @@ TEST(TerminalProbe, MultiplexersByTheirAnswersAndTheEnvironment) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(identify_multiplexer(c.report, c.hints), c.multiplexer) << c.name;
-  EXPECT_FALSE(multiplexer_hints(nullptr, nullptr).any());
-  EXPECT_FALSE(multiplexer_hints("", "").any());
-  EXPECT_TRUE(multiplexer_hints("/tmp/tmux-0/default,1,0", nullptr).tmux);
-  EXPECT_TRUE(multiplexer_hints(nullptr, "1234.pts-0.host").screen);
+  EXPECT_FALSE(multiplexer_hints(nullptr, nullptr, nullptr).any());
+  EXPECT_FALSE(multiplexer_hints("", "", "xterm-256color").any());
+  EXPECT_TRUE(multiplexer_hints("/tmp/tmux-0/default,1,0", nullptr, "xterm").tmux);
+  EXPECT_TRUE(multiplexer_hints(nullptr, "1234.pts-0.host", nullptr).screen);
+  EXPECT_TRUE(multiplexer_hints(nullptr, nullptr, "tmux-256color").tmux);
+  EXPECT_TRUE(multiplexer_hints(nullptr, nullptr, "screen.xterm-256color").screen);
 }
 
 TEST(ProtocolChoice, WhatAMultiplexerPassesOn) {

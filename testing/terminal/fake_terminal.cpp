@@ -75,6 +75,8 @@ pid_t FakeTerminal::spawn(const char* const* argv, pid_t& program) {
       ::dup2(slave_, 0);
       ::dup2(slave_, 1);
       ::dup2(slave_, 2);
+      // Whatever terminal the tests run in: a multiplexer's TERM would be taken as a hint.
+      ::setenv("TERM", "xterm-256color", 1);
       ::execv(argv[0], const_cast<char* const*>(argv));
       ::_exit(127);
     }
