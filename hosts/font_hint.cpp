@@ -24,8 +24,8 @@ std::string missing_font_hint(const std::string& program, const std::vector<pc::
   if (!text_opened || k1 == opens.end() || k1->opened) return {};
   if (!pc::is_bare_name(k1->name)) {
     return program + ": there is no " + printable(k1->name) +
-           "; volmi-mkfont makes the font files in ~/.local/share/volmi, where " + program +
-           " finds them without /f=\n";
+           "; volmi-mkfont makes the font files where " + program + " finds them without /f= (" +
+           program + " --help tells where)\n";
   }
   std::string places = "the current directory";
   for (std::size_t i = 0; i < k1->searched.size(); ++i) {

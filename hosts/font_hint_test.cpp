@@ -31,12 +31,12 @@ TEST(FontHint, SaysWhereTheK1FileWasLookedFor) {
        "files (volmi --help tells more)\n"},
       {"/f= with a directory",
        {text(true), font("fonts\\k1font16.fnt", false), font("fonts\\k2font16.fnt", false)},
-       "volmi: there is no fonts\\k1font16.fnt; volmi-mkfont makes the font files in "
-       "~/.local/share/volmi, where volmi finds them without /f=\n"},
+       "volmi: there is no fonts\\k1font16.fnt; volmi-mkfont makes the font files where volmi "
+       "finds them without /f= (volmi --help tells where)\n"},
       {"a name that must not reach the terminal as it is",
        {text(true), font("\x1b]0;x\x07/k1font16.fnt", false)},
-       "volmi: there is no \\x1b]0;x\\x07/k1font16.fnt; volmi-mkfont makes the font files in "
-       "~/.local/share/volmi, where volmi finds them without /f=\n"},
+       "volmi: there is no \\x1b]0;x\\x07/k1font16.fnt; volmi-mkfont makes the font files "
+       "where volmi finds them without /f= (volmi --help tells where)\n"},
       {"the text did not open", {text(false), font("k1font16.fnt", false)}, ""},
       {"K1 opened", {text(true), font("k1font16.fnt", true), font("k2font16.fnt", false)}, ""},
       {"only K2 is missing",

@@ -46,7 +46,7 @@ are looked for in the current directory, then in
 )" + dirs +
          R"(Make them once, from a Japanese font installed on this machine:
     volmi-mkfont
-writes them to ~/.local/share/volmi. Without such a font, first install one:
+writes them to the first of these directories. Without such a font, first install one:
     sudo apt install xfonts-intl-japanese
 )";
 }

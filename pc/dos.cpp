@@ -59,7 +59,7 @@ void check_break() {
 namespace {
 
 // Opens `path` for reading, or -1 with errno set. Non-blocking, so that a FIFO without a writer
-// cannot hang the open; reads then block again.
+// cannot hang the open; reads are blocking again (with no writer a FIFO reads as empty).
 int open_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;

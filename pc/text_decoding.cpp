@@ -199,18 +199,23 @@ long DecodedText::read(void* buffer, std::size_t count) {
       continue;
     }
     switch (state_) {
+      // A failed read is reported where it comes in the text: the bytes before it are given
+      // first, the failure by the next call.
       case State::raw: {
         if (read_failed_) {  // while the prefix was read: reported once, in its place
+          if (done > 0) return static_cast<long>(done);
           read_failed_ = false;
           return -1;
         }
         const long n = read_whole(fd_, out + done, count - done);
-        return n < 0 ? -1 : static_cast<long>(done) + n;
+        if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
+        return static_cast<long>(done) + n;
       }
       case State::converting:
         if (input_ended_ && input_.empty()) {
-          if (read_failed_) state_ = State::failed;
-          return read_failed_ ? -1 : static_cast<long>(done);
+          if (!read_failed_ || done > 0) return static_cast<long>(done);
+          state_ = State::failed;
+          return -1;
         }
         convert_more();
         break;

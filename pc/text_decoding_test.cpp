@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/mman.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -192,6 +194,36 @@ TEST(DecodedText, AFailedReadIsReportedAsTheFileWouldReportIt) {
     char buffer[16];
     EXPECT_EQ(text.read(buffer, sizeof buffer), -1) << encoding;
     ::close(fd);
+  }
+}
+
+// The bytes read before a failure come first, then the failure: a pty's master reads what was
+// written to it, then fails (EIO) once the other end is closed.
+TEST(DecodedText, BytesBeforeAFailedReadAreGivenFirst) {
+  const struct {
+    const char* encoding;
+    std::string text, decoded;
+  } cases[] = {
+      {"auto", "\x82\xA0 Shift-JIS, passed as it is", "\x82\xA0 Shift-JIS, passed as it is"},
+      {"UTF-8", "\xE3\x81\x82 converted", "\x82\xA0 converted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    ASSERT_EQ(::write(slave, c.text.data(), c.text.size()), static_cast<ssize_t>(c.text.size()));
+    ::tcdrain(slave);
+    ::close(slave);
+    pc::DecodedText text(master, *pc::parse_text_encoding(c.encoding));
+    char buffer[256];
+    EXPECT_EQ(text.read(buffer, sizeof buffer), static_cast<long>(c.decoded.size()));
+    EXPECT_EQ(std::string(buffer, c.decoded.size()), c.decoded);
+    EXPECT_EQ(text.read(buffer, sizeof buffer), -1);
+    ::close(master);
   }
 }
 

@@ -2,6 +2,7 @@
 // show the display memory, one colour number per pixel, and draw text cells in a CP437 font.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "pc/host.h"
@@ -102,7 +103,9 @@ void scroll_up(int lines, int top, int left, int bottom, int right, std::uint8_t
   ++v.generation;
 }
 
-// The eight pixels of a cell row as bytes, bit 7 first: 0xFF where the bit is set.
+// The eight pixels of a cell row as bytes, bit 7 first: 0xFF where the bit is set. A row is
+// stored as one word, so the leftmost pixel must be its lowest byte.
+static_assert(std::endian::native == std::endian::little);
 constexpr std::array<std::uint64_t, 256> k_row_masks = [] {
   std::array<std::uint64_t, 256> masks{};
   for (unsigned bits = 0; bits < 256; ++bits)

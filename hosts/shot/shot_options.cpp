@@ -27,8 +27,9 @@ Options:
                    text shows it, else Shift-JIS), shift-jis (the bytes as they are), or
                    any name iconv knows; the text is converted to Shift-JIS as it is read
   --data-path DIR[:DIR...]
-                   directories where a font file named without a directory is looked for
-                   when the current directory lacks it (default: none)
+                   directories where a file the viewer opens by a bare name (the font
+                   files, FILE) is looked for when the current directory lacks it
+                   (default: none)
   --help           this text
   --version        the version
 
@@ -42,8 +43,9 @@ or hexadecimal after 0x.
 The viewer's standard output and standard error are copied to volmi-shot's own, as the PC
 writes them (code page 437, CR LF).
 
-Exit status: the viewer's own (1); 2 for a malformed volmi-shot option; 3 when the viewer
-waits for a key and --keys is used up ("volmi-shot: no key left for a wait").
+Exit status: the viewer's own (1); 2 for a malformed volmi-shot option, an encoding iconv
+does not know, or FILE - with the terminal as standard input; 3 when the viewer waits for a
+key and --keys is used up ("volmi-shot: no key left for a wait").
 )";
 
 namespace {

@@ -283,8 +283,8 @@ TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
       {{"missing.txt"}, ""},
       {{}, ""},
       {{"t.txt", "/f=nowhere/"},
-       "volmi-window: there is no nowhere/k1font16.fnt; volmi-mkfont makes the font files in "
-       "~/.local/share/volmi, where volmi-window finds them without /f=\n"},
+       "volmi-window: there is no nowhere/k1font16.fnt; volmi-mkfont makes the font files where "
+       "volmi-window finds them without /f= (volmi-window --help tells where)\n"},
       {{"t.txt", "/e", "/t", "/m0", "/m1"}, ""},
   };
   for (const auto& [args, hint] : cases) {
