@@ -34,8 +34,6 @@ class PagingBack {
   // one kept; "" on the live page.
   std::string where() const;
 
-  const PageHistory& history() const { return history_; }
-
  private:
   PageHistory history_;
   history_keys::View view_;

@@ -133,6 +133,7 @@ void KeyDecoder::flush(std::vector<KeyEvent>& out) {
   if (state_ == State::ss3) out.push_back(key(pc::key_for_alt_letter('o')));  // ESC O was Alt-O
   state_ = State::ground;
   sequence_.clear();
+  overlong_ = false;
 }
 
 void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyEvent>& out) {
@@ -221,15 +222,21 @@ void KeyDecoder::escape(std::uint8_t byte, std::vector<KeyEvent>& out) {
 void KeyDecoder::csi(std::uint8_t byte, std::vector<KeyEvent>& out) {
   if (byte >= 0x40 && byte <= 0x7E && !(byte == '[' && sequence_.empty())) {
     state_ = State::ground;
-    finish_csi(byte, out);
+    if (!overlong_) finish_csi(byte, out);  // too long for a key: a reply
     sequence_.clear();
+    overlong_ = false;
   } else if (byte >= 0x20 && byte <= 0x3F) {
-    sequence_ += static_cast<char>(byte);
-    if (sequence_.size() > k_longest_csi) state_ = State::ground;
+    // A long reply (a DA1 that lists many features) is read to its end all the same.
+    if (sequence_.size() < k_longest_csi) {
+      sequence_ += static_cast<char>(byte);
+    } else {
+      overlong_ = true;
+    }
   } else if (byte == '[') {
     sequence_ += '[';  // the Linux console's F1-F5: CSI [ A to CSI [ E
   } else {
     sequence_.clear();
+    overlong_ = false;
     state_ = State::ground;
     ground(byte, out);
   }

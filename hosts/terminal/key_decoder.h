@@ -38,7 +38,8 @@ class KeyDecoder {
   void finish_csi(std::uint8_t final_byte, std::vector<KeyEvent>& out);
 
   State state_ = State::ground;
-  std::string sequence_;  // parameter and intermediate bytes of the CSI sequence so far
+  std::string sequence_;   // parameter and intermediate bytes of the CSI sequence so far
+  bool overlong_ = false;  // more of them than any key has: the sequence is dropped
   bool string_ends_on_bel_ = false;
   int utf8_left_ = 0;
 };

@@ -74,6 +74,8 @@ TEST(KeyDecoder, BytesAndSequencesBecomePcKeys) {
       {"\x1b[?62;c\x1b[4;600;1000t\x1b[12;40R", {}},
       {"\x1b_Gi=31;OK\x1b\\\x1bP>|XTerm(379)\x1b\\\x1b]11;rgb:0/0/0\x07q", {key(0x1071)}},
       {"\x1b[200~", {}},
+      // A reply longer than any key's sequence, read to its end.
+      {"\x1b[?65;1;2;4;6;9;15;16;17;18;21;22;28;29c\x1b[2~", {key(0x5200)}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode(c.bytes), c.keys) << "bytes: " << testing::PrintToString(std::string(c.bytes));

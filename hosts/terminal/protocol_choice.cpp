@@ -58,6 +58,11 @@ std::string cannot_draw_message(const TerminalReport& report, bool has_display) 
     case Multiplexer::none:
       break;
   }
+  if (!report.answered) {
+    return "volmi: the terminal did not answer within 100 ms; if it shows kitty graphics or "
+           "sixel, say which with VOLMI_GRAPHICS=kitty or VOLMI_GRAPHICS=sixel" +
+           instead + "\n";
+  }
   return "volmi: this terminal shows neither kitty graphics nor sixel images; run volmi in "
          "kitty, xterm -ti vt340, mlterm or another terminal that does" +
          instead + "\n";

@@ -27,9 +27,9 @@ std::optional<Protocol> protocol_override(const char* value);
 
 std::string_view protocol_name(Protocol protocol);
 
-// The one line that says why no page can be shown and what works instead: another terminal, or
-// outside the multiplexer; volmi-window where there is a display to open it on
-// (`has_display`), else volmi-shot.
+// The one line that says why no page can be shown and what works instead: another terminal,
+// outside the multiplexer, or naming the protocol of a terminal too slow to answer;
+// volmi-window where there is a display to open it on (`has_display`), else volmi-shot.
 std::string cannot_draw_message(const TerminalReport& report, bool has_display);
 
 }  // namespace terminal

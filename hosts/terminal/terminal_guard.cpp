@@ -183,10 +183,6 @@ void set_raw(bool on) {
   set_modes(on ? g_raw : g_original);
 }
 
-bool raw() {
-  return g_raw_on.load();
-}
-
 void set_graphics(bool on) {
   if (on == g_graphics_on.load() || g_restored.load()) return;
   FrameWriteBlock block;

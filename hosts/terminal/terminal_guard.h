@@ -25,7 +25,6 @@ void set_discard_input(bool discard);
 
 // Raw mode on or off (tcsetattr; off restores the original modes).
 void set_raw(bool on);
-bool raw();
 // Writes the enter or leave bytes and records the state.
 void set_graphics(bool on);
 bool graphics();

@@ -84,8 +84,11 @@ std::string probe_queries(bool kitty_query) {
 
 MultiplexerHints multiplexer_hints(const char* tmux, const char* sty, const char* term) {
   const std::string_view t = term != nullptr ? term : "";
-  return MultiplexerHints{(tmux != nullptr && *tmux != '\0') || t.starts_with("tmux"),
-                          (sty != nullptr && *sty != '\0') || t.starts_with("screen")};
+  const bool in_tmux = tmux != nullptr && *tmux != '\0';
+  // Inside tmux, TERM's "screen" is tmux's default name, not screen.
+  return MultiplexerHints{
+      in_tmux || t.starts_with("tmux"),
+      (sty != nullptr && *sty != '\0') || (t.starts_with("screen") && !in_tmux)};
 }
 
 Multiplexer identify_multiplexer(const TerminalReport& report, MultiplexerHints hints) {

@@ -33,8 +33,9 @@ struct TerminalReport {
 std::string probe_queries(bool kitty_query = true);
 
 // The multiplexers the environment names: TMUX is set inside tmux, STY inside screen, and both
-// set TERM to a name that begins with theirs (tmux's default is "screen", though). Over ssh only
-// TERM comes along; all of them are inherited by a terminal started from a shell inside one.
+// set TERM to a name that begins with theirs (tmux's default is "screen", so with TMUX set that
+// names tmux). Over ssh only TERM comes along; all of them are inherited by a terminal started
+// from a shell inside one.
 struct MultiplexerHints {
   bool tmux = false, screen = false;
   bool any() const { return tmux || screen; }

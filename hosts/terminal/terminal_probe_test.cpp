@@ -276,6 +276,9 @@ TEST(TerminalProbe, MultiplexersByTheirAnswersAndTheEnvironment) {
   EXPECT_TRUE(multiplexer_hints(nullptr, "1234.pts-0.host", nullptr).screen);
   EXPECT_TRUE(multiplexer_hints(nullptr, nullptr, "tmux-256color").tmux);
   EXPECT_TRUE(multiplexer_hints(nullptr, nullptr, "screen.xterm-256color").screen);
+  const MultiplexerHints tmux_default =
+      multiplexer_hints("/tmp/tmux-0/default,1,0", nullptr, "screen");
+  EXPECT_TRUE(tmux_default.tmux && !tmux_default.screen);
 }
 
 TEST(ProtocolChoice, WhatAMultiplexerPassesOn) {
@@ -309,6 +312,7 @@ TEST(ProtocolChoice, TheMessageNamesTheMultiplexerAndWhatWorks) {
     const char* version;
     bool display;
     std::string message;
+    bool answered = true;
   } cases[] = {
       {Multiplexer::tmux, "tmux 3.3a", true,
        "volmi: tmux 3.3a passes no images: run volmi outside tmux, or use volmi-window\n"},
@@ -326,11 +330,16 @@ TEST(ProtocolChoice, TheMessageNamesTheMultiplexerAndWhatWorks) {
        "volmi: this terminal shows neither kitty graphics nor sixel images; run volmi in kitty, "
        "xterm -ti vt340, mlterm or another terminal that does, or make PNG pages with "
        "volmi-shot\n"},
+      {Multiplexer::none, "", true,
+       "volmi: the terminal did not answer within 100 ms; if it shows kitty graphics or sixel, "
+       "say which with VOLMI_GRAPHICS=kitty or VOLMI_GRAPHICS=sixel, or use volmi-window\n",
+       false},
   };
   for (const auto& c : cases) {
     TerminalReport r;
     r.multiplexer = c.multiplexer;
     r.version = c.version;
+    r.answered = c.answered;
     EXPECT_EQ(cannot_draw_message(r, c.display), c.message);
   }
 }

@@ -76,8 +76,6 @@ class TerminalSession {
   void wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out);
 
   const ProbeResult& probe() const { return probe_; }
-  Protocol protocol() const { return protocol_; }
-  std::size_t last_frame_bytes() const { return last_frame_bytes_; }
 
  private:
   void probe_once();
