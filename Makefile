@@ -13,7 +13,7 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
-$(BUILD)/build.ninja:
+$(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/build.ninja
@@ -22,7 +22,7 @@ build: deps $(BUILD)/build.ninja
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-$(SAN_BUILD)/build.ninja:
+$(SAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLMI_SANITIZE=ON
 
 test-sanitize: deps $(SAN_BUILD)/build.ninja
@@ -30,14 +30,14 @@ test-sanitize: deps $(SAN_BUILD)/build.ninja
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The optimised build users install from: gcc at -O3 must stay free of warnings too.
-$(RELEASE_BUILD)/build.ninja:
+$(RELEASE_BUILD)/build.ninja: | deps
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 build-release: deps $(RELEASE_BUILD)/build.ninja
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 # The same sources and tests with clang, the compiler of the fuzzers.
-$(CLANG_BUILD)/build.ninja:
+$(CLANG_BUILD)/build.ninja: | deps
 	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test-clang: deps $(CLANG_BUILD)/build.ninja

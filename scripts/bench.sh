@@ -4,8 +4,11 @@ set -euo pipefail
 build=${1:-build}
 corpus=${VOLMI_CORPUS:-../shared/corpus/neko.sjis.txt}
 fonts=$build/share/volmi  # made by the build from j90-16
-[ -f "$fonts/k1font16.fnt" ] || "$build/tools/mkfont/volmi-mkfont" \
-  /usr/share/fonts/X11/misc/j90-16.pcf.gz "$fonts"
+if [ ! -f "$fonts/k1font16.fnt" ]; then
+  # j90-16 was not installed when the build was configured: the best font there is now.
+  mkdir -p "$build/share"
+  XDG_DATA_HOME=$(cd "$build/share" && pwd) "$build/tools/mkfont/volmi-mkfont"
+fi
 
 VOLMI_FONTS=$fonts VOLMI_CORPUS=$corpus "$build/bench/volmi_bench"
 # Reading the text file: Shift-JIS passed as it is, other encodings converted.

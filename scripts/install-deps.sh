@@ -13,8 +13,8 @@ packages=(
   # terminal tests, a sixel decoder as an independent oracle, the multiplexers volmi detects
   xfonts-intl-japanese xfonts-shinonome fonts-ipafont-gothic xfonts-base libsixel-bin
   xvfb xterm kitty mlterm xdotool imagemagick x11-utils libgl1-mesa-dri tmux screen
-  # make bench: the text pagers volmi is measured against
-  lv less
+  # make bench: the text pagers volmi is measured against, and /usr/bin/time
+  lv less time
   clang-format groff-base
 )
 

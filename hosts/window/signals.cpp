@@ -14,6 +14,11 @@ volatile sig_atomic_t g_holding = 0;
 // Async-signal-safe: signal(), raise() and _exit() only.
 [[noreturn]] void end_now(int signal) {
   ::signal(signal, SIG_DFL);
+  // Inside the handler the signal is blocked: unblocked, the raise ends the process by it.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(signal);
   ::_exit(128 + signal);
 }

@@ -1,6 +1,5 @@
 // volmi-mkfont [FONT [DIR]]: writes DIR/k1font16.fnt and DIR/k2font16.fnt from an installed
 // font, by default the best one installed into the directory volmi looks in first.
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,17 +77,14 @@ int usage_error(const std::string& message) {
 }
 
 // $XDG_DATA_HOME/volmi, or ~/.local/share/volmi when XDG_DATA_HOME is unset, empty or not an
-// absolute path (the base directory rules treat such a value as unset).
+// absolute path (the base directory rules treat such a value as unset): the first directory
+// of volmi's data path, by the same rules.
 std::filesystem::path default_output_directory() {
   const char* data_home = std::getenv("XDG_DATA_HOME");
   if (data_home && data_home[0] == '/') return std::filesystem::path(data_home) / "volmi";
   const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    const passwd* user = getpwuid(getuid());
-    home = user ? user->pw_dir : nullptr;
-  }
-  if (!home || !*home) {
-    throw mkfont::Error("neither XDG_DATA_HOME nor HOME is set; name a DIR");
+  if (!home || home[0] != '/') {
+    throw mkfont::Error("neither XDG_DATA_HOME nor HOME is an absolute path; name a DIR");
   }
   return std::filesystem::path(home) / ".local" / "share" / "volmi";
 }
@@ -100,8 +96,7 @@ void prepare_output_directory(const std::string& dir) {
   std::filesystem::create_directories(dir, ec);
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
-    throw mkfont::Error("cannot create " + printable(dir) + ": " +
-                        (ec ? ec.message() : std::strerror(errno)));
+    throw mkfont::Error("cannot create " + dir + ": " + (ec ? ec.message() : std::strerror(errno)));
   }
   if (!S_ISDIR(st.st_mode)) throw mkfont::Error(dir + ": not a directory");
   if (access(dir.c_str(), W_OK | X_OK) != 0) {

@@ -213,6 +213,18 @@ TEST(VolmiMkfont, WritesIntoTheDataDirectoryByDefaultCreatingItsParents) {
   }
 }
 
+// volmi-mkfont writes by default where volmi looks first: with neither variable an absolute
+// path there is no such place, and it asks for a DIR.
+TEST(VolmiMkfont, WithoutAnAbsoluteHomeOrDataHomeItAsksForADir) {
+  for (const char* home : {"", "relative/home"}) {
+    SCOPED_TRACE(home);
+    const Result r = run({k_jis_fixture}, environment(home, nullptr));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "volmi-mkfont: neither XDG_DATA_HOME nor HOME is an absolute path; name a DIR\n");
+  }
+}
+
 TEST(VolmiMkfont, ReadsAnEmptyOrRelativeXdgDataHomeAsUnset) {
   TempDir dir;
   for (const char* data_home : {"", "relative/data"}) {
