@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "hosts/printable.h"
 #include "hosts/terminal/kitty_encoder.h"
@@ -29,7 +30,13 @@ constexpr std::chrono::milliseconds k_read_interval{2};
 
 TerminalSession::TerminalSession(int tty, std::optional<Protocol> forced, const char* trace)
     : tty_(tty), forced_(forced) {
-  if (trace != nullptr && *trace != '\0') trace_ = std::fopen(trace, "ae");
+  if (trace == nullptr || *trace == '\0') return;
+  trace_ = std::fopen(trace, "ae");
+  if (trace_ == nullptr) {
+    const std::string message =
+        "volmi: VOLMI_TRACE: " + printable(trace) + ": " + std::strerror(errno) + "\n";
+    write_all(2, message.data(), message.size());
+  }
 }
 
 TerminalSession::~TerminalSession() {

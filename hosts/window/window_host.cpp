@@ -185,16 +185,11 @@ std::vector<TypedKey> next_keys() {
 void show_paged(const pc::Screen& screen, const std::string& dump_name) {
   Host& h = *g_host;
   const std::optional<page_history::Page> earlier = h.paging.shown();
+  const pc::Screen page = earlier ? earlier->screen() : screen;
   h.session.invalidate();
-  if (!earlier) {
-    need_window(screen);
-    h.session.set_title(h.settings.title);
-    show(screen, dump_name);
-    return;
-  }
-  const pc::Screen page = earlier->screen();
   need_window(page);
-  h.session.set_title(h.settings.title + " (" + h.paging.where() + ")");
+  h.session.set_title(earlier ? h.settings.title + " (" + h.paging.where() + ")"
+                              : h.settings.title);
   show(page, dump_name);
 }
 
