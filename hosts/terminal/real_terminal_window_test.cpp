@@ -171,7 +171,8 @@ TEST_P(RealTerminalSmall, TheStatusRowStaysInView) {
   const std::string why = x.start(launch);
   if (!why.empty()) GTEST_SKIP() << why;
   if (xterm) {
-    ASSERT_EQ(x.wait_for_window(), "");
+    // volmi is not started yet: a terminal that shows no window is the machine's trouble.
+    if (const std::string trouble = x.wait_for_window(); !trouble.empty()) GTEST_SKIP() << trouble;
     x.resize(c.width, c.height);
     std::this_thread::sleep_for(300ms);
     x.go();
