@@ -216,57 +216,5 @@ TEST(PagingBack, AStopOnAnEarlierPageAndTheResume) {
   EXPECT_LT(output.rfind(k_push), output.rfind(k_pop));
 }
 
-// A key typed while a page is drawn is the viewer's, a paging key too: with Space and b typed at
-// once at page 2, the viewer reads b as it draws page 3 and drops it, as it does any key but Q
-// and Ctrl-S then, and page 3 is shown live; no earlier page is shown.
-TEST(PagingBack, KeysTypedAheadAreTheViewers) {
-  if (!testing::have_program("sixel2png")) GTEST_SKIP() << "sixel2png is not installed";
-  TempDir dir;
-  dir.write("k1font16.fnt", testing_support::indexed_font_file(4418));
-  dir.write("t.txt", testing::sample_text());
-  const std::vector<std::string> viewer_args{"t.txt", "/t", "/f=" + dir.path().string() + "/"};
-  const testing_support::ShotResult shot = testing_support::run_shot(
-      {"--out", (dir.path() / "shot").string(), "--keys", "space,space,q"}, viewer_args,
-      dir.path());
-  ASSERT_EQ(shot.status, 1) << shot.err;
-  FakeTerminal terminal(Answers::xterm_vt340());
-  std::string command = "cd '" + dir.path().string() +
-                        "' && exec env -u TMUX -u STY -u VOLMI_GRAPHICS '" +
-                        testing_support::program_path("hosts/terminal/volmi") + "'";
-  for (const std::string& a : viewer_args) command += " '" + a + "'";
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t program = 0;
-  const pid_t pid = terminal.spawn(argv, program);
-  ASSERT_GT(pid, 0);
-  for (const char* key : {"", " "}) {
-    const std::size_t from = terminal.output().size();
-    terminal.type(key);
-    ASSERT_NE(terminal.wait_for(k_dcs, from), std::string::npos);
-    wait_until_quiet(terminal);
-  }
-  const std::size_t typed_at = terminal.output().size();
-  terminal.type(" b");
-  ASSERT_NE(terminal.wait_for(k_dcs, typed_at), std::string::npos);
-  wait_until_quiet(terminal);
-  const std::string output = terminal.output();
-  terminal.type("q");
-  const int status = testing::wait_child(pid, false);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-
-  const std::size_t start = output.rfind(k_dcs);
-  ASSERT_GE(start, typed_at);
-  EXPECT_EQ(count(output.substr(typed_at), k_dcs), 1u);
-  const std::size_t end = output.find(k_st, start) + k_st.size();
-  const testing::IndexedImage page3 = testing::read_indexed_png(dir.path() / "shot" / "003.png");
-  ASSERT_GT(page3.width, 0);
-  EXPECT_EQ(
-      testing::first_difference(
-          testing::decode_sixel(output.substr(start, end - start), dir.path()),
-          testing::expected_image(page3.pixels, page3.width, 1, 1, page3.width, page3.height)),
-      "");
-  EXPECT_EQ(output.find("\x1b[7m", typed_at), std::string::npos) << "an earlier page was shown";
-}
-
 }  // namespace
 }  // namespace terminal

@@ -51,6 +51,14 @@ FakeTerminal::FakeTerminal(Answers answers) : answers_(std::move(answers)) {
 }
 
 FakeTerminal::~FakeTerminal() {
+  // A shell not yet waited for: it, and the program's process group below it, end now. Left
+  // running, the shell (a fork of the test) would keep the test's output open for its runner.
+  for (const auto& [shell, program] : spawned_) {
+    if (::waitpid(shell, nullptr, WNOHANG) != 0) continue;  // ended and waited for, or not ours
+    if (program > 0) ::kill(-program, SIGKILL);
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+  }
   stop_ = true;
   if (reader_.joinable()) reader_.join();
   ::close(master_);
@@ -94,6 +102,7 @@ pid_t FakeTerminal::spawn(const char* const* argv, pid_t& program) {
   program = -1;
   if (::read(report[0], &program, sizeof program) != sizeof program) program = -1;
   ::close(report[0]);
+  if (shell > 0) spawned_.emplace_back(shell, program);
   return shell;
 }
 

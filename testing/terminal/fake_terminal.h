@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace terminal::testing {
 
@@ -40,7 +42,8 @@ class FakeTerminal {
   // Starts `argv` on the pseudo-terminal as a shell would: a session leader (the "shell", the
   // returned pid, which ends as the program ends: same status, same signal) and the program in
   // its own foreground process group, whose pid goes to `program`. So job control works: a
-  // process group with no shell above it would ignore SIGTSTP.
+  // process group with no shell above it would ignore SIGTSTP. Whatever still runs when the
+  // terminal is destroyed (a test that stopped early) is killed then.
   pid_t spawn(const char* const* argv, pid_t& program);
 
   void type(const std::string& bytes);
@@ -68,6 +71,7 @@ class FakeTerminal {
   std::size_t answered_up_to_ = 0;
   std::atomic<bool> stop_{false};
   std::thread reader_;
+  std::vector<std::pair<pid_t, pid_t>> spawned_;  // each shell and its program
 };
 
 // Waits for a child to end or stop, at most `limit`; the wait status, or -1 (the child is then
