@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   std::printf(
       "}};\n\nconst std::array<std::array<std::uint16_t, k_cp932_trails>, "
       "k_ibm_extension_leads.size()> k_ibm_extensions = {{");
-  for (unsigned lead : {0xED, 0xEE, 0xFA, 0xFB, 0xFC}) {
+  for (unsigned lead : {0xEDu, 0xEEu, 0xFAu, 0xFBu, 0xFCu}) {
     std::vector<unsigned> values;
     for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
       values.push_back(decode(cp932, lead << 8 | trail));
