@@ -62,10 +62,11 @@ struct FixtureCase {
 };
 
 const FixtureCase k_fixtures[] = {
-    // Also has ink at row 1 cell 1, which must stay blank, and a glyph in unassigned row 13.
+    // Also has ink at row 1 cell 1, which must stay blank, and a glyph in row 13, which JIS X
+    // 0208 leaves empty and CP932 fills (①).
     {{"tools/mkfont/testdata/jis_sample.bdf", "tools/mkfont/testdata/jis_sample.pcf"},
      Encoding::jis,
-     {{0x2422, {4, 2}}, {0x3021, {16, 1}}, {0x5021, {48, 1}}, {0x7426, {84, 6}}},
+     {{0x2422, {4, 2}}, {0x3021, {16, 1}}, {0x5021, {48, 1}}, {0x7426, {84, 6}}, {0x2D21, {13, 1}}},
      5},
     // Also has 'A', which is not in JIS X 0208; U+2014 stands in for U+2015 at row 1 cell 29.
     {{"tools/mkfont/testdata/unicode_sample.bdf", "tools/mkfont/testdata/unicode_sample.pcf.gz"},
