@@ -1,7 +1,7 @@
 // Copying text to the clipboard of the terminal's machine with OSC 52: it works over ssh and
-// needs no X display. Seen under Xvfb: xterm 379 takes it with allowWindowOps (or with
-// SetSelection left out of disallowedWindowOps) and ignores it by default; kitty 0.26.5 takes
-// it as it comes. tmux 3.3a passes it on, unwrapped, with `set -g set-clipboard on` (its
+// needs no X display. Seen under Xvfb: xterm 379 takes it with allowWindowOps: true and
+// ignores it by default (its disallowedWindowOps lists SetSelection); kitty 0.26.5 takes it as
+// it comes. tmux 3.3a passes it on, unwrapped, with `set -g set-clipboard on` (its
 // default, external, drops what an application sends), but with an empty selection, so that
 // xterm puts it in PRIMARY; `set -as terminal-overrides ',xterm*:Ms=\E]52;c%p1%.0s;%p2%s\7'`
 // makes it the clipboard.
