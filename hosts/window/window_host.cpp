@@ -314,9 +314,10 @@ void text_stalled(const pc::Screen& screen, int fd) {
     window::need_window(screen);
     h.session.set_title(h.settings.title + " (waiting for input)");
     h.session.invalidate();
-    window::show(screen);
+    window::show(screen, "waiting.ppm");
   }
   // One slice of events; DOS looks at the text again after it.
+  window::play_script();
   std::vector<window::TypedKey> keys;
   window::take_events(keys);
   SDL_Event event;
