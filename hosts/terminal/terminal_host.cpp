@@ -26,7 +26,7 @@ namespace {
 
 std::unique_ptr<TerminalSession> g_session;
 std::vector<KeyEvent> g_keys;
-page_history::PagingBack g_paging;
+page_history::PagingBack g_paging{key_bindings::terminal};
 std::optional<page_history::Page> g_earlier;  // the earlier page shown at this wait, if one is
 
 void type(const KeyEvent& key) {
