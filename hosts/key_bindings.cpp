@@ -51,9 +51,8 @@ struct ActionText {
 
 // What each action does, as the help says it; the order of the help is the table's.
 constexpr std::array k_texts = {
-    ActionText{Action::back, "the page before (the last 10000 are kept)"},
-    ActionText{Action::forward,
-               "the page after; on an earlier page, up to the page the viewer waits at"},
+    ActionText{Action::back, "the page before (of the last 10000 shown)"},
+    ActionText{Action::forward, "the page after, up to the page the viewer waits at"},
     ActionText{Action::oldest, "on an earlier page: the oldest kept"},
     ActionText{Action::live, "on an earlier page: the page the viewer waits at"},
     ActionText{Action::quit, "quit, from any page"},
@@ -146,6 +145,13 @@ std::vector<std::string> help_lines(Host host, std::string_view margin, std::siz
     }
   }
   return out;
+}
+
+std::vector<std::string> help_screen(Host host) {
+  std::vector<std::string> lines = {
+      "Keys at a wait (on the live page forward and quit are the viewer's)"};
+  for (std::string& line : help_lines(host, "", 23, 76)) lines.push_back(std::move(line));
+  return lines;
 }
 
 }  // namespace key_bindings

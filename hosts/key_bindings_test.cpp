@@ -121,6 +121,20 @@ TEST(KeyBindings, HelpLinesKeepToTheirWidth) {
   }
 }
 
+TEST(KeyBindings, TheHelpScreenFitsAPageOf640By200) {
+  for (const Host host : {terminal, window}) {
+    const std::vector<std::string> lines = help_screen(host);
+    // 12 rows of 8 × 16 cells, two of them the box; 80 columns, four of them box and margin.
+    EXPECT_LE(lines.size(), 10u);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 76u) << line;
+    for (const HelpLine& h : help(host)) {
+      bool listed = false;
+      for (const std::string& line : lines) listed = listed || line.starts_with(h.keys);
+      EXPECT_TRUE(listed) << h.keys;
+    }
+  }
+}
+
 std::string read_file(const char* path) {
   std::ifstream in(path);
   std::ostringstream text;
