@@ -217,47 +217,57 @@ TEST(PagingBack, ArrowsWheelAndTheHelpScreen) {
 // A stop on an earlier page gives the user's title back with the terminal; the resume shows the
 // earlier page again, told as before.
 TEST(PagingBack, AStopOnAnEarlierPageAndTheResume) {
-  TempDir dir;
-  dir.write("k1font16.fnt", testing_support::indexed_font_file(4418));
-  dir.write("t.txt", testing::sample_text());
-  FakeTerminal terminal(Answers::xterm_vt340());
-  const std::string command = "cd '" + dir.path().string() +
-                              "' && exec env -u TMUX -u STY -u VOLMI_GRAPHICS '" +
-                              testing_support::program_path("hosts/terminal/volmi") +
-                              "' t.txt /t /f=" + dir.path().string() + "/";
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t program = 0;
-  const pid_t pid = terminal.spawn(argv, program);
-  ASSERT_GT(pid, 0);
-  for (const char* key : {"", " ", "b"}) {
-    const std::size_t from = terminal.output().size();
-    terminal.type(key);
-    ASSERT_NE(terminal.wait_for(k_dcs, from), std::string::npos);
-    wait_until_quiet(terminal);
-  }
-  const std::string mark = "\x1b[7m page 1 of 2, back \x1b[m";
-  const std::string title = "\x1b]2;volmi: page 1 of 2, back" + k_st;
-  const std::size_t stopped_at = terminal.output().size();
-  ::kill(program, SIGTSTP);
-  ASSERT_TRUE(testing::wait_stopped(program));
-  const std::size_t left = terminal.wait_for("\x1b[?1049l", stopped_at);
-  ASSERT_NE(left, std::string::npos);
-  EXPECT_NE(terminal.output().substr(stopped_at, left - stopped_at).find(k_pop), std::string::npos);
+  // Stopped by the signal, or by Ctrl-Z typed at the wait, which the viewer never sees.
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "Ctrl-Z" : "SIGTSTP");
+    TempDir dir;
+    dir.write("k1font16.fnt", testing_support::indexed_font_file(4418));
+    dir.write("t.txt", testing::sample_text());
+    FakeTerminal terminal(Answers::xterm_vt340());
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && exec env -u TMUX -u STY -u VOLMI_GRAPHICS '" +
+                                testing_support::program_path("hosts/terminal/volmi") +
+                                "' t.txt /t /f=" + dir.path().string() + "/";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t program = 0;
+    const pid_t pid = terminal.spawn(argv, program);
+    ASSERT_GT(pid, 0);
+    for (const char* key : {"", " ", "b"}) {
+      const std::size_t from = terminal.output().size();
+      terminal.type(key);
+      ASSERT_NE(terminal.wait_for(k_dcs, from), std::string::npos);
+      wait_until_quiet(terminal);
+    }
+    const std::string mark = "\x1b[7m page 1 of 2, back \x1b[m";
+    const std::string title = "\x1b]2;volmi: page 1 of 2, back" + k_st;
+    const std::size_t stopped_at = terminal.output().size();
+    if (typed) {
+      terminal.type("\x1a");
+    } else {
+      ::kill(program, SIGTSTP);
+    }
+    ASSERT_TRUE(testing::wait_stopped(program));
+    const std::size_t left = terminal.wait_for("\x1b[?1049l", stopped_at);
+    ASSERT_NE(left, std::string::npos);
+    const std::string given_back = terminal.output().substr(stopped_at, left - stopped_at);
+    EXPECT_NE(given_back.find(k_pop), std::string::npos);
+    EXPECT_NE(given_back.find("\x1b[?1006l\x1b[?1000l"), std::string::npos);  // no mouse reports
 
-  ::kill(program, SIGCONT);
-  const std::size_t entered = terminal.wait_for("\x1b[?1049h", left);
-  ASSERT_NE(entered, std::string::npos);
-  EXPECT_NE(terminal.output().substr(left, entered - left + 32).find(k_push), std::string::npos);
-  EXPECT_NE(terminal.wait_for(title, entered), std::string::npos);
-  EXPECT_NE(terminal.output().find(mark, entered), std::string::npos);
-  terminal.type("Q");
-  const int status = testing::wait_child(pid, false);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  terminal.wait_for("\x01 never sent", 0, std::chrono::milliseconds(100));
-  const std::string output = terminal.output();
-  EXPECT_EQ(count(output, k_push), count(output, k_pop));
-  EXPECT_LT(output.rfind(k_push), output.rfind(k_pop));
+    ::kill(program, SIGCONT);
+    const std::size_t entered = terminal.wait_for("\x1b[?1049h", left);
+    ASSERT_NE(entered, std::string::npos);
+    EXPECT_NE(terminal.output().substr(left, entered - left + 32).find(k_push), std::string::npos);
+    EXPECT_NE(terminal.wait_for(title, entered), std::string::npos);
+    EXPECT_NE(terminal.output().find(mark, entered), std::string::npos);
+    terminal.type("Q");
+    const int status = testing::wait_child(pid, false);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    terminal.wait_for("\x01 never sent", 0, std::chrono::milliseconds(100));
+    const std::string output = terminal.output();
+    EXPECT_EQ(count(output, k_push), count(output, k_pop));
+    EXPECT_LT(output.rfind(k_push), output.rfind(k_pop));
+  }
 }
 
 }  // namespace
