@@ -218,7 +218,7 @@ TEST(KeyBindings, TheWindowsPageListsItsKeysAsTheTableDoes) {
 TEST(KeyBindings, HelpOptionListsTheKeysOfItsHost) {
   for (const auto& [program, host] : {std::pair{"volmi", terminal}, {"volmi-window", window}}) {
     const std::string page = usage_page(program, "here", {});
-    for (const std::string& line : help_lines(host, "  ", 23, 90)) {
+    for (const std::string& line : help_lines(host, "  ", 23, 79)) {
       EXPECT_NE(page.find(line + "\n"), std::string::npos) << program << ": " << line;
     }
     EXPECT_EQ(page.find("Ctrl-Z") != std::string::npos, host == terminal) << program;
