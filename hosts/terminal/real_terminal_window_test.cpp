@@ -1,8 +1,8 @@
-// volmi in real terminals under Xvfb, paging back (keys and the wheel) and following the window: an
-// shown exactly as volmi-shot's, told by a mark beside it and (xterm, kitty) the window title,
-// the user's title given back; xterm grown after start gets the larger scale; small windows keep
-// the status row in view. Skips when Xvfb, the terminal, xdotool or ImageMagick's import are
-// missing.
+// volmi in real terminals under Xvfb, paging back (keys and the wheel) and following the window:
+// an earlier page shown exactly as volmi-shot's, told by a mark beside it and (xterm, kitty) the
+// window title, the user's title given back; xterm grown after start gets the larger scale; small
+// windows keep the status row in view. Skips when Xvfb, the terminal, xdotool or ImageMagick's
+// import are missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
