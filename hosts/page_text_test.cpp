@@ -360,10 +360,9 @@ TEST(CellBits, BandsBecomeCellsAndBack) {
                 << rows << " " << c << " " << r << " " << x;
           }
       std::vector<std::uint8_t> drawn(pixels.size(), 9);
-      for (std::size_t c = 0; c < 4; ++c)
-        cell_bits::draw_cell(cells.data() + 16 * c, rows, 0, static_cast<std::uint8_t>(ink),
-                             drawn.data() + 8 * c, 32);
-      for (std::size_t i = 0; i < rows * 32; ++i) ASSERT_EQ(drawn[i], pixels[i]) << i;
+      cell_bits::draw_band(cells.data(), 32, rows, 0, static_cast<std::uint8_t>(ink), drawn.data());
+      for (std::size_t i = 0; i < drawn.size(); ++i)
+        ASSERT_EQ(drawn[i], i < rows * 32 ? pixels[i] : 9) << i;   // rows past `rows` untouched
       pixels[rows * 32 - 1] = static_cast<std::uint8_t>(ink ^ 2);  // a third colour, last
       EXPECT_FALSE(cell_bits::two_colour_band_cells(pixels.data(), 32, rows,
                                                     static_cast<std::uint8_t>(ink), cells.data()));
