@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/font_hint.h"
+#include "hosts/host_start.h"
 #include "hosts/line_end.h"
 #include "hosts/paging_back.h"
 #include "hosts/printable.h"
@@ -296,9 +296,7 @@ void stream_output(pc::Stream stream, const char* bytes, std::size_t length, boo
 
 void exit_process(std::uint8_t status) {
   if (g_host) window::give_back();
-  line_end::end_open_lines();
-  const std::string hint = missing_font_hint("volmi-window", pc::file_opens());
-  write_all(2, hint.data(), hint.size());
+  host_start::explain_exit("volmi-window");
   std::_Exit(status);
 }
 
