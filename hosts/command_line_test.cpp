@@ -100,26 +100,45 @@ TEST(CommandLine, AfterTheHostOptionsTheViewersCommandLineIsItsOwn) {
   testing_support::TempDir dir;
   struct Case {
     std::vector<std::string> args;
-    std::string err;  // volmi-window's, with no display
+    std::string err;     // volmi-window's, with no display
+    bool usage = false;  // the viewer's usage message on standard output
   };
+  const std::string missing = "FILE NOT FOUND\nvolmi-window: ";
   const Case cases[] = {
-      {{"./--help"}, "FILE NOT FOUND"},
-      {{"--", "--help"}, "FILE NOT FOUND"},
-      {{"--encoding=euc-jp", "missing.txt", "/t"}, "FILE NOT FOUND"},
-      {{"t.txt", "--help"}, ""},  // an option of the viewer's: its usage message
+      {{"./--help"}, missing + "./--help: No such file or directory\n"},
+      {{"--", "--help"}, missing + "--help: No such file or directory\n"},
+      {{"--encoding=euc-jp", "missing.txt", "/t"},
+       missing + "missing.txt: No such file or directory\n"},
+      // An option of the viewer's: its usage message, then which argument it did not take.
+      {{"t.txt", "--help"},
+       "volmi-window: --help is not understood: the options after FILE are /e, /t, /m0, /m1 and "
+       "/f=DIR/; see volmi-window --help\n",
+       true},
   };
   for (const Case& c : cases) {
     const ProcessResult r = run(k_window, c.args, dir.path().string());
     EXPECT_EQ(r.status, 1) << c.args[0];
     EXPECT_EQ(r.err, c.err);
-    if (c.err.empty()) {
-      EXPECT_TRUE(r.out.starts_with("Usage:VOLMI filename")) << r.out;
-    }
+    EXPECT_EQ(r.out.starts_with("Usage:VOLMI filename"), c.usage) << r.out;
   }
   // volmi, as a check that these runs have no terminal: only --help and --version need none.
-  const ProcessResult r = run(k_volmi, {"t.txt"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.starts_with("volmi: no terminal")) << r.err;
+  // A missing FILE is said first.
+  dir.write("here.txt", "x");
+  const struct {
+    const char* file;
+    std::string err;
+  } volmi_cases[] = {
+      {"here.txt", ""},
+      {"missing.txt", "volmi: missing.txt: No such file or directory\n"},
+      {".", "volmi: .: Is a directory\n"},
+  };
+  for (const auto& c : volmi_cases) {
+    const ProcessResult r = run(k_volmi, {c.file}, dir.path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err +
+                         "volmi: no terminal to show the pages on (volmi runs in a terminal; "
+                         "volmi-shot writes the pages as PNG files without one)\n");
+  }
 }
 
 }  // namespace

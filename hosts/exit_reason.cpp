@@ -66,10 +66,11 @@ std::string exit_reason(const std::string& program, const std::vector<std::strin
            std::to_string(arguments.size() - 1) + help;
   }
 
-  const auto text = std::find_if(opens.begin(), opens.end(),
-                                 [](const pc::FileOpen& o) { return o.text; });
+  const auto text =
+      std::find_if(opens.begin(), opens.end(), [](const pc::FileOpen& o) { return o.text; });
   if (text == opens.end()) return {};
-  if (!text->opened) return program + ": " + text_name(*text) + ": " + reason_of(text->open_error) + "\n";
+  if (!text->opened)
+    return program + ": " + text_name(*text) + ": " + reason_of(text->open_error) + "\n";
 
   std::string said = font_files_reason(program, opens);
   if (text->read_error != 0) {

@@ -137,7 +137,8 @@ TEST(ExitReason, SaysWhereAMissingK1FileWasLookedFor) {
       {"a name that must not reach the terminal as it is",
        {text(true), font("\x1b]0;x\x07/k1font16.fnt", false)},
        "volmi: there is no \\x1b]0;x\\x07/k1font16.fnt" + make_where},
-      {"the text did not open", {text(false), font("k1font16.fnt", false)},
+      {"the text did not open",
+       {text(false), font("k1font16.fnt", false)},
        "volmi: t.txt: cannot be opened\n"},
       {"only K2 is missing",
        {text(true), font("f/k1font16.fnt", true), font("f/k2font16.fnt", false)},
@@ -164,13 +165,17 @@ TEST(ExitReason, NamesTheFontFileThatCouldNotBeReadAndAnUnfinishedReplacement) {
   } cases[] = {
       {"an empty K1 file found on the data path",
        {text(true), opened(k1, true), opened(k2, false)},
-       "volmi: " + k1 + " is not a whole font file (0 bytes); volmi-mkfont makes the font files "
-       "again\n"},
+       "volmi: " + k1 +
+           " is not a whole font file (0 bytes); volmi-mkfont makes the font files "
+           "again\n"},
       {"a short K2 file",
        {text(true), opened(k1, false), opened(k2, true)},
-       "volmi: " + k2 + " is not a whole font file (40 bytes); volmi-mkfont makes the font files "
-       "again\n"},
-      {"a failed read", {text(true), opened(k1, true, EIO)}, "volmi: " + k1 + ": Input/output error\n"},
+       "volmi: " + k2 +
+           " is not a whole font file (40 bytes); volmi-mkfont makes the font files "
+           "again\n"},
+      {"a failed read",
+       {text(true), opened(k1, true, EIO)},
+       "volmi: " + k1 + ": Input/output error\n"},
       {"whole files", {text(true), opened(k1, false), opened(k2, false)}, ""},
   };
   for (const auto& c : cases) {

@@ -86,8 +86,8 @@ std::string unfinished_replacement(const std::string& program, const pc::FileOpe
 }  // namespace
 
 std::string font_files_reason(const std::string& program, const std::vector<pc::FileOpen>& opens) {
-  const auto text = std::find_if(opens.begin(), opens.end(),
-                                 [](const pc::FileOpen& o) { return o.text; });
+  const auto text =
+      std::find_if(opens.begin(), opens.end(), [](const pc::FileOpen& o) { return o.text; });
   if (text == opens.end() || !text->opened) return {};
   const auto font = [&](std::string_view file) {
     return std::find_if(opens.begin(), opens.end(), [&](const pc::FileOpen& o) {

@@ -56,9 +56,8 @@ std::vector<std::string> user_data_path() {
 bool set_text_file(pc::Settings& settings, const char* file, const std::string& encoding,
                    std::string& error) {
   // iconv reads what follows a / as flags: "//" would be the locale's own encoding.
-  const auto parsed = encoding.find('/') == std::string::npos
-                          ? pc::parse_text_encoding(encoding)
-                          : std::nullopt;
+  const auto parsed =
+      encoding.find('/') == std::string::npos ? pc::parse_text_encoding(encoding) : std::nullopt;
   if (!parsed) {
     error = "iconv knows no encoding " + printable(encoding) + "; iconv -l lists those it knows";
     return false;

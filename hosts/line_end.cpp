@@ -43,7 +43,8 @@ void end_open_lines() {
 
 void start_line(int fd) {
   if (fd != 1 && fd != 2) return;
-  struct stat mine {}, theirs {};
+  struct stat mine {
+  }, theirs{};
   if (::isatty(fd) == 1 || ::fstat(fd, &mine) != 0) return;
   const int other = 3 - fd;
   Last last = g_last[fd];

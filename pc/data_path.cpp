@@ -50,7 +50,8 @@ std::vector<std::string> standard_data_path(const char* xdg_data_home, const cha
 }
 
 std::string installed_data_dir(const std::string& executable, const std::string& configured) {
-  const std::filesystem::path bin = std::filesystem::path(executable).lexically_normal().parent_path();
+  const std::filesystem::path bin =
+      std::filesystem::path(executable).lexically_normal().parent_path();
   if (!bin.is_absolute() || bin.filename() != "bin") return configured;
   return path_in(bin.parent_path().string(), "share/volmi");
 }

@@ -63,7 +63,8 @@ TEST(DataPath, TheInstalledDirectoryFollowsTheProgram) {
       {"", "/configured/share/volmi"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(pc::installed_data_dir(c.executable, "/configured/share/volmi"), c.dir) << c.executable;
+    EXPECT_EQ(pc::installed_data_dir(c.executable, "/configured/share/volmi"), c.dir)
+        << c.executable;
 }
 
 TEST(DataPath, ListsSplitAtColons) {

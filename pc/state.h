@@ -59,7 +59,7 @@ struct DosState {
   std::vector<std::unique_ptr<std::uint8_t[]>> heap_blocks;
   struct OpenFile {
     int fd = -1;
-    std::size_t open_index = 0;  // its record in `opens`
+    std::size_t open_index = 0;         // its record in `opens`
     std::unique_ptr<DecodedText> text;  // the text file, unless its bytes pass as they are
     std::unique_ptr<ReadCache> cache;   // a disk file other than the text, read in blocks
   };

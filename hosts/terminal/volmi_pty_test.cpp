@@ -83,7 +83,7 @@ class VolmiOnATerminal : public ::testing::Test {
 TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
   struct Program {
     std::string name, command;
-    bool hint;  // it says where the font files were looked for
+    bool says_why;  // a line of its own follows the viewer's message
   };
   const Program programs[] = {
       {"volmi", volmi_, true},
@@ -91,7 +91,8 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
       {"volmi-shot", quoted_program("hosts/shot/volmi-shot") + " --", false},
   };
   // The viewer's bytes exactly in a file; on the terminal (which turns each LF into CR LF) the
-  // line they leave open is ended, then comes the hint (@ in these texts).
+  // line they leave open is ended, then comes the program's own line (@ in these texts), which
+  // in a file begins a line of its own too.
   struct Case {
     const char* what;
     std::string redirect, on_terminal, in_out, in_err;
@@ -99,33 +100,40 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
   };
   const std::string k1 = "CAN NOT OPEN\tK1FONT16.FNT !";
   const Case cases[] = {
-      {"a missing text", "missing.txt", "FILE NOT FOUND\r\r\n", "", ""},
+      {"a missing text", "missing.txt", "FILE NOT FOUND\r\r\n@", "", ""},
       {"a missing text, standard error into a file", "missing.txt 2>err.txt", "", "",
-       "FILE NOT FOUND"},
+       "FILE NOT FOUND\n@"},
+      {"a missing text, both into one file", "missing.txt >err.txt 2>&1", "", "",
+       "FILE NOT FOUND\n@"},
       {"a missing font file", "t.txt", k1 + "\r\r\n@", "", "", true},
       {"a missing font file, both into files", "t.txt >out.txt 2>err.txt", "", k1, "@", true},
+      {"a missing font file, both into one file", "t.txt >err.txt 2>&1", "", "", k1 + "\n@", true},
   };
   // Font files installed on this machine are found on the data path: no font file is missing.
   const std::string installed = VOLMI_INSTALL_PREFIX "/share/volmi/k1font16.fnt";
   const bool fonts_installed = fs::exists(installed);
   for (const Program& p : programs) {
-    std::string hint;
-    if (p.hint) {
-      hint = p.name + ": looked for k1font16.fnt in the current directory, " +
-             (dir_.path() / "data/volmi").string() + ", " +
-             (dir_.path() / "system/volmi").string() +
-             " and " VOLMI_INSTALL_PREFIX "/share/volmi; volmi-mkfont makes the font files (" +
-             p.name + " --help tells more)\n";
-    }
-    auto with_hint = [&](std::string text, bool terminal) {
-      if (const std::size_t at = text.find('@'); at != std::string::npos)
-        text.replace(at, 1,
-                     terminal && !hint.empty() ? hint.substr(0, hint.size() - 1) + "\r\n" : hint);
-      return text;
-    };
     for (const Case& c : cases) {
       if (fonts_installed && c.font_missing) continue;
       SCOPED_TRACE(p.name + ", " + c.what);
+      std::string said;
+      if (p.says_why && c.font_missing) {
+        said = p.name + ": looked for k1font16.fnt in the current directory, " +
+               (dir_.path() / "data/volmi").string() +
+               ", " VOLMI_INSTALL_PREFIX "/share/volmi and " +
+               (dir_.path() / "system/volmi").string() + "; volmi-mkfont makes the font files (" +
+               p.name + " --help tells more)\n";
+      } else if (p.says_why) {
+        said = p.name + ": missing.txt: No such file or directory\n";
+      }
+      auto with_line = [&](std::string text, bool terminal) {
+        if (const std::size_t at = text.find('@'); at != std::string::npos)
+          text.replace(at, 1,
+                       terminal && !said.empty() ? said.substr(0, said.size() - 1) + "\r\n" : said);
+        // Without a line of the program's own, the viewer's bytes are all there is.
+        if (said.empty() && text.ends_with("\n") && !terminal) text.pop_back();
+        return text;
+      };
       fs::remove(dir_.path() / "out.txt");
       fs::remove(dir_.path() / "err.txt");
       FakeTerminal terminal(Answers::xterm_vt340());
@@ -133,7 +141,7 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
           run_in(terminal, dir_.path(),
                  env_ + "SDL_VIDEODRIVER=no-such-driver exec " + p.command + " " + c.redirect),
           1);
-      const std::string shown = terminal.output(), tail = with_hint(c.on_terminal, true);
+      const std::string shown = terminal.output(), tail = with_line(c.on_terminal, true);
       const std::size_t message = std::min(shown.find("FILE NOT"), shown.find("CAN NOT"));
       if (tail.empty()) {
         EXPECT_EQ(message, std::string::npos) << shown;
@@ -141,8 +149,8 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
         EXPECT_EQ(message, shown.size() - std::min(tail.size(), shown.size())) << shown;
         EXPECT_TRUE(shown.ends_with(tail)) << shown;
       }
-      EXPECT_EQ(file_text(dir_.path() / "out.txt"), with_hint(c.in_out, false));
-      EXPECT_EQ(file_text(dir_.path() / "err.txt"), with_hint(c.in_err, false));
+      EXPECT_EQ(file_text(dir_.path() / "out.txt"), with_line(c.in_out, false));
+      EXPECT_EQ(file_text(dir_.path() / "err.txt"), with_line(c.in_err, false));
     }
   }
   if (fonts_installed) GTEST_SKIP() << installed << " exists: no case of a missing font file ran";

@@ -37,6 +37,18 @@ constexpr std::chrono::milliseconds k_frame_interval{16};
 constexpr std::chrono::milliseconds k_event_interval{2};
 // A wait for events wakes this often to see whether a signal came.
 constexpr int k_wait_slice_ms = 100;
+// A display that has not let the window open by then is taken as one that never will.
+constexpr int k_connect_seconds = 5;
+
+std::string no_window(const std::string& reason) {
+  return "volmi-window: cannot open a window: " + reason +
+         "; volmi runs in a terminal, volmi-shot writes PNG pages\n";
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return printable(value != nullptr ? value : "");
+}
 
 struct Host {
   HostSettings settings;
@@ -79,10 +91,19 @@ void need_window(const pc::Screen& screen) {
   if (session.is_open() && session.frame() == frame_size(screen)) return;
   signals::set_holding(true);
   std::string error;
-  if (session.open(screen, g_host->settings.title, window_lost, error)) return;
+  const bool connecting = !session.is_open();
+  if (connecting) {
+    signals::begin_connecting(
+        k_connect_seconds,
+        no_window("the display did not answer within " + std::to_string(k_connect_seconds) +
+                  " s (DISPLAY=" + environment("DISPLAY") +
+                  ", WAYLAND_DISPLAY=" + environment("WAYLAND_DISPLAY") + ")"));
+  }
+  const bool opened = session.open(screen, g_host->settings.title, window_lost, error);
+  if (connecting) signals::end_connecting();
+  if (opened) return;
   give_back();
-  const std::string message = "volmi-window: cannot open a window: " + printable(error) +
-                              "; volmi runs in a terminal, volmi-shot writes PNG pages\n";
+  const std::string message = no_window(printable(error));
   write_all(2, message.data(), message.size());
   pc::dos_exit(1);
 }
