@@ -325,6 +325,14 @@ TEST_F(VolmiWindow, MessagesShowTheControlBytesOfOutsideTextEscaped) {
       dump.err.starts_with("volmi-window: cannot write " + dir_.path().string() + "/\\x1b[1m/"))
       << dump.err;
   EXPECT_EQ(dump.err.find('\x1b'), std::string::npos);
+
+  // A file name in the window's title.
+  const std::string name = "t\x1b]0;x\x07\x9b\xff.txt";
+  fs::copy_file(dir_.path() / "t.txt", dir_.path() / name);
+  const WindowRun titled = run({name}, "offscreen", "q");
+  if (titled.err.starts_with(k_no_window)) GTEST_SKIP() << titled.err;
+  EXPECT_EQ(titled.status, 1);
+  EXPECT_EQ(titles(dump_dir()).at("001"), "volmi \xE2\x80\x94 t\\x1b]0;x\\x07\\x9b\\xff.txt");
 }
 
 TEST_F(VolmiWindow, WithoutADisplayOneMessageAndStatus1) {
