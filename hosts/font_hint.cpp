@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "hosts/printable.h"
-#include "pc/data_path.h"
 
 namespace {
 
@@ -32,9 +31,9 @@ std::string_view prefix_of(const std::string& name, std::string_view file) {
 }
 
 std::string missing_k1(const std::string& program, const pc::FileOpen& k1) {
-  if (!pc::is_bare_name(k1.name)) {
+  const std::string_view dir = prefix_of(k1.name, k_k1_name);
+  if (!dir.empty()) {  // from /f=
     std::string said = program + ": there is no " + printable(k1.name);
-    const std::string_view dir = prefix_of(k1.name, k_k1_name);
     const std::string with_separator = std::string(dir) + "/";
     // /f=DIR, where /f=DIR/ was meant: the directory text is used as it stands.
     if (!dir.empty() && !dir.ends_with('/') && !dir.ends_with('\\') &&

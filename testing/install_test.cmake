@@ -31,4 +31,15 @@ if(FONTS)
     endif()
   endforeach()
 endif()
+# Wherever they are installed, volmi and volmi-window look for the font files in the prefix's
+# share/volmi, before the system's data directories.
+foreach(program volmi volmi-window)
+  execute_process(COMMAND ${PREFIX}/bin/${program} --help OUTPUT_VARIABLE help
+                  RESULT_VARIABLE status)
+  string(FIND "${help}" "\n    ${PREFIX}/share/volmi\n" at)
+  string(FIND "${help}" "\n    /usr/share/volmi\n" system_at)
+  if(NOT status EQUAL 0 OR at EQUAL -1 OR (NOT system_at EQUAL -1 AND system_at LESS at))
+    message(FATAL_ERROR "${program} --help does not list ${PREFIX}/share/volmi first:\n${help}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${PREFIX})

@@ -2,6 +2,7 @@
 // leave open is ended on the terminal and nowhere else (volmi, volmi-window, volmi-shot), the
 // hint on missing font files; and volmi finding font files on the data path and reading a text
 // from a pipe while the keys come from the terminal.
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "hosts/terminal/raw_mode.h"
 #include "testing/process_runner.h"
 #include "testing/shot_runner.h"
 #include "testing/terminal/fake_terminal.h"
@@ -216,6 +218,106 @@ TEST_F(VolmiOnATerminal, DashWithTheTerminalAsStandardInputIsRefused) {
             std::string::npos)
       << terminal.output();
   EXPECT_EQ(terminal.output().find("\x1b["), std::string::npos);  // the terminal untouched
+}
+
+// What volmi says, after the viewer's bytes or instead of starting, on standard error (a file
+// here) and on a line of its own.
+TEST_F(VolmiOnATerminal, SaysWhyOnALineOfItsOwn) {
+  const std::string data = (dir_.path() / "data/volmi").string();
+  const std::string k1 = testing_support::indexed_font_file(4418);
+  const std::string make_again = "; volmi-mkfont makes the font files again\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // written for the case
+    std::string arguments, typed;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"standard input closed",
+       {},
+       "- <&-",
+       "",
+       2,
+       "volmi: - reads the text from standard input, which is closed here; pipe a text into it\n"},
+      {"an encoding with a /",
+       {},
+       "--encoding=// t.txt",
+       "",
+       2,
+       "volmi: iconv knows no encoding //; iconv -l lists those it knows\n"},
+      {"an encoding with flags",
+       {},
+       "--encoding=utf-8//ignore t.txt",
+       "",
+       2,
+       "volmi: iconv knows no encoding utf-8//ignore; iconv -l lists those it knows\n"},
+      {"a directory as standard input",
+       {{"k1font16.fnt", k1}},
+       "- < .",
+       " ",
+       1,
+       "volmi: cannot read standard input: Is a directory\n"},
+      {"an empty K1 file on the data path",
+       {{"data/volmi/k1font16.fnt", ""}},
+       "t.txt",
+       "",
+       1,
+       " read error !(code0002)\nvolmi: " + data +
+           "/k1font16.fnt is not a whole font file (0 "
+           "bytes)" +
+           make_again},
+      {"a replacement cut short",
+       {{"data/volmi/k1font16.fnt", k1}, {"data/volmi/.k2font16.fnt.new", ""}},
+       "t.txt",
+       "q",
+       1,
+       "volmi: " + data +
+           "/ holds font files that volmi-mkfont did not finish replacing; run "
+           "volmi-mkfont again for that directory\n"},
+      {"/f= without its separator",
+       {{"fonts/k1font16.fnt", k1}},
+       "t.txt /f=fonts",
+       "",
+       1,
+       "volmi: there is no fontsk1font16.fnt (the text of /f= is used as it stands: /f=fonts/, "
+       "ending in /, reads fonts/k1font16.fnt); volmi-mkfont makes the font files where volmi "
+       "finds them without /f= (volmi --help tells where)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : c.files) dir_.write(name, bytes);
+    FakeTerminal terminal(Answers::xterm_vt340());
+    EXPECT_EQ(run_in(terminal, dir_.path(),
+                     env_ + "exec " + volmi_ + " " + c.arguments + " 2>err.txt", c.typed),
+              c.status);
+    EXPECT_EQ(file_text(dir_.path() / "err.txt"), c.err);
+    EXPECT_TRUE(same_modes(terminal.modes(), terminal.original_modes()));
+    for (const char* made : {"k1font16.fnt", "data", "fonts"}) fs::remove_all(dir_.path() / made);
+  }
+}
+
+// What timeout, a shell's kill or ulimit -t sends, beyond the usual signals: the terminal is
+// given back, then volmi ends by the signal.
+TEST_F(VolmiOnATerminal, AnySignalThatEndsItGivesTheTerminalBackFirst) {
+  dir_.write("k1font16.fnt", testing_support::indexed_font_file(4418));
+  for (const int signal : {SIGUSR1, SIGALRM, SIGXCPU, SIGPWR, SIGRTMIN + 3}) {
+    SCOPED_TRACE(strsignal(signal));
+    FakeTerminal terminal(Answers::xterm_vt340());
+    const std::string script = "cd '" + dir_.path().string() + "' && exec " + volmi_ + " t.txt";
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    pid_t program = 0;
+    const pid_t pid = terminal.spawn(argv, program);
+    const std::size_t image = terminal.wait_for(k_sixel);
+    ASSERT_NE(image, std::string::npos);
+    ASSERT_NE(terminal.wait_for("\x1b\\", image), std::string::npos);
+    ::kill(program, signal);
+    const int status = wait_child(pid, false);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_TRUE(same_modes(terminal.modes(), terminal.original_modes()));
+    EXPECT_NE(terminal.output().find("\x1b[?1049l", image), std::string::npos);  // normal screen
+  }
 }
 
 }  // namespace
