@@ -8,7 +8,8 @@ if(NOT status EQUAL 0)
 endif()
 
 set(expected bin/volmi bin/volmi-mkfont bin/volmi-shot bin/volmi-window
-    share/man/man1/volmi-mkfont.1 share/man/man1/volmi-shot.1 share/man/man1/volmi.1)
+    share/man/man1/volmi-mkfont.1 share/man/man1/volmi-shot.1 share/man/man1/volmi-window.1
+    share/man/man1/volmi.1)
 if(FONTS)
   list(APPEND expected share/volmi/k1font16.fnt share/volmi/k2font16.fnt)
 endif()
