@@ -77,7 +77,8 @@ bool set_text_file(pc::Settings& settings, const char* file, const std::string& 
 }
 
 std::vector<char*> read_command_line(const std::string& program, const std::string& shown_in,
-                                     int argc, char** argv, pc::Settings& settings) {
+                                     int argc, char** argv, pc::Settings& settings,
+                                     host_options::StartAt* start) {
   using host_options::HostOptions;
   std::string error;
   auto options = host_options::parse_host_options(argc, argv, error);
@@ -91,6 +92,7 @@ std::vector<char*> read_command_line(const std::string& program, const std::stri
   settings.kept_together = {"k1font16.fnt", "k2font16.fnt"};  // a pair made together
   if (!set_text_file(settings, options->viewer_argv[1], options->encoding, error))
     finish(2, program + ": " + error + "\n", k_status_bad_option);
+  if (start != nullptr) *start = options->start;
   hold_closed_streams();
   for (std::size_t i = 1; i + 1 < options->viewer_argv.size(); ++i)
     g_viewer_arguments.emplace_back(options->viewer_argv[i]);
