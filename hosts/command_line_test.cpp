@@ -106,7 +106,9 @@ TEST(CommandLine, PlusIsAPageOrAPatternBeforeFile) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string err;  // after "PROGRAM: ", or the viewer's own (volmi-window's, with no display)
+    // After "PROGRAM: ", or the viewer's own (volmi-window's, with no display) with @ where
+    // the program's own line begins.
+    std::string err;
   };
   const Case cases[] = {
       {{"+", "t.txt"}, 2, "+ is neither +NUMBER (a page) nor +/PATTERN; see PROGRAM --help\n"},
@@ -117,9 +119,9 @@ TEST(CommandLine, PlusIsAPageOrAPatternBeforeFile) {
       {{"+/", "t.txt"},
        2,
        "+/ needs a PATTERN: +/word starts at the first page with word; see PROGRAM --help\n"},
-      {{"+12", "missing.txt"}, 1, "FILE NOT FOUND"},
-      {{"+/word", "missing.txt"}, 1, "FILE NOT FOUND"},
-      {{"./+x"}, 1, "FILE NOT FOUND"},
+      {{"+12", "missing.txt"}, 1, "FILE NOT FOUND\n@missing.txt: No such file or directory\n"},
+      {{"+/word", "missing.txt"}, 1, "FILE NOT FOUND\n@missing.txt: No such file or directory\n"},
+      {{"./+x"}, 1, "FILE NOT FOUND\n@./+x: No such file or directory\n"},
   };
   for (const std::string program : {"volmi", "volmi-window"}) {
     for (const Case& c : cases) {
@@ -128,6 +130,8 @@ TEST(CommandLine, PlusIsAPageOrAPatternBeforeFile) {
         err = program + ": " + err;
         err.replace(err.find("PROGRAM"), 7, program);
       }
+      if (const std::size_t at = err.find('@'); at != std::string::npos)
+        err.replace(at, 1, program + ": ");
       // volmi has no terminal here: only a refused option ends it before it looks for one.
       if (program == "volmi" && c.status != 2) continue;
       const ProcessResult r =
