@@ -224,7 +224,8 @@ void note_shortfall(const DosState::OpenFile* file, bool failed, int error) {
   if (file == nullptr) return;
   FileOpen& record = dos().opens[file->open_index];
   record.came_short = true;
-  if (failed && record.read_error == 0) record.read_error = error;
+  // A decoder may report a failed read after the text before it: errno is gone by then.
+  if (failed && record.read_error == 0) record.read_error = error != 0 ? error : EIO;
 }
 
 long read_file(DosState::OpenFile* f, FileHandle file, void* buffer, std::size_t count) {
