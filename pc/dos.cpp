@@ -188,7 +188,7 @@ FileHandle dos_open(const char* dos_path) {
   if (record.text) d.text_file_asked = true;
   int fd = -1;
   if (record.text && d.text_file->standard_input) {
-    record.path = "-";
+    record.path = record.name;  // standard input, by the name the viewer gave
     fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) record.open_error = errno;
   } else {
