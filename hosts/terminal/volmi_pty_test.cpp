@@ -316,7 +316,8 @@ TEST_F(VolmiOnATerminal, AnySignalThatEndsItGivesTheTerminalBackFirst) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(same_modes(terminal.modes(), terminal.original_modes()));
-    EXPECT_NE(terminal.output().find("\x1b[?1049l", image), std::string::npos);  // normal screen
+    // The normal screen again, read from the terminal as it comes.
+    EXPECT_NE(terminal.wait_for("\x1b[?1049l", image), std::string::npos);
   }
 }
 
