@@ -120,6 +120,21 @@ std::uint16_t shift_jis_of(char32_t c) {
   return table()[c];
 }
 
+char32_t unicode_of(std::uint16_t code) {
+  if (code < 0x80) return code == 0x5C ? 0xA5 : code == 0x7E ? 0x203E : code;
+  if (code >= 0xA1 && code <= 0xDF) return 0xFF61 + code - 0xA1u;
+  const unsigned lead = code >> 8, trail = code & 0xFF;
+  if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF)) || trail < 0x40 ||
+      trail > 0xFC || trail == 0x7F) {
+    return 0;
+  }
+  // Each lead byte holds two rows: 0x40-0x9E the odd one, 0x9F-0xFC the even one.
+  const unsigned first_row = 2 * (lead - (lead <= 0x9F ? 0x81 : 0xC1)) + 1;
+  const bool even = trail >= 0x9F;
+  const unsigned cell = even ? trail - 0x9E : trail - (trail <= 0x7E ? 0x3F : 0x40);
+  return cell_character(static_cast<int>(first_row + even), static_cast<int>(cell));
+}
+
 std::uint16_t shift_jis_of_cell(int row, int cell) {
   return cell_character(row, cell) != 0 ? cell_code(row, cell) : k_geta;
 }
