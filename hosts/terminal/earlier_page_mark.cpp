@@ -33,6 +33,14 @@ std::string mark_text(std::string_view where) {
   return text;
 }
 
+std::string reduced_note(int width, int height, int columns, int rows) {
+  std::string note = "reduced: " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
+  if (columns > 0 && rows > 0) {
+    note += " (" + std::to_string(columns) + "x" + std::to_string(rows) + " cells)";
+  }
+  return note + " show it exactly";
+}
+
 std::string draw_mark(const MarkPlace& place, std::string_view text) {
   return cursor_to(place.row, place.column) + "\x1b[7m" +
          std::string(text.substr(0, static_cast<std::size_t>(place.width))) + "\x1b[m";

@@ -59,10 +59,15 @@ RgbImage expected_image(const std::vector<std::uint8_t>& page, int width, int x_
 }
 
 RgbImage snapped_to_palette(const RgbImage& image) {
+  return snapped_to(image, std::vector<std::uint32_t>(std::begin(pc::k_ega_palette),
+                                                      std::end(pc::k_ega_palette)));
+}
+
+RgbImage snapped_to(const RgbImage& image, const std::vector<std::uint32_t>& colours) {
   RgbImage out = image;
   for (std::uint32_t& pixel : out.pixels) {
     std::uint32_t snapped = 0xFF000000;
-    for (const std::uint32_t colour : pc::k_ega_palette) {
+    for (const std::uint32_t colour : colours) {
       bool close = true;
       for (int shift = 0; shift <= 16; shift += 8) {
         const int a = static_cast<int>(pixel >> shift & 0xFF),

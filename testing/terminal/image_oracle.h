@@ -30,6 +30,8 @@ RgbImage expected_image(const std::vector<std::uint8_t>& page, int width, int x_
 // The image with each pixel replaced by the EGA colour within 1% per channel of it (sixel
 // colour registers are percentages, so 0xAA arrives as 67% = 0xAB); 0xFF000000 where none is.
 RgbImage snapped_to_palette(const RgbImage& image);
+// The same for any colours (a reduced page's grey levels).
+RgbImage snapped_to(const RgbImage& image, const std::vector<std::uint32_t>& colours);
 
 // Decodes a PNG file with libpng; empty image when it cannot.
 RgbImage read_png(const std::filesystem::path& file);
