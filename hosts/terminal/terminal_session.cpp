@@ -170,12 +170,14 @@ PageFit TerminalSession::fit_screen(const pc::Screen& screen) {
     columns = (fit.exact_width + cw - 1) / cw;
     rows = (fit.exact_height + ch - 1) / ch + (protocol_ == Protocol::sixel ? 1 : 0);
   }
-  note_ = reduced_note(fit.exact_width, fit.exact_height, columns, rows);
+  // The mark keeps off the last column.
+  const int room = geometry_.columns - 1;
+  note_ = reduced_note(fit.exact_width, fit.exact_height, columns, rows, room);
   // The note needs cells below or beside the image: where the image takes them all, it leaves
-  // the last text row to the note.
+  // the last text row to the note (if a row can hold it).
   const int length = static_cast<int>(mark_text(note_).size());
   if (!mark_place(fit.out_width, fit.out_height, geometry_, length) && ch > 0 &&
-      geometry_.rows > 1) {
+      geometry_.rows > 1 && length <= room) {
     area.height = std::min(area.height, (geometry_.rows - 1) * ch);
     fit = fit_page(screen.width, screen.height, screen.mode, area);
   }
