@@ -276,6 +276,11 @@ void append_sixel(const Picture& picture, std::string& frame, const FrameSink& s
   out.number(picture.out_height);
   select(background);
   select(foreground);
+  // A reduced page's levels are all defined before the first band: xterm 379 left black the
+  // pixels of a band in which a colour register was first defined.
+  if (picture.palette != nullptr) {
+    for (const std::uint8_t colour : colours_used(picture)) select(colour);
+  }
 
   for (int b = 0; b < bands; ++b) {
     const int rows = std::min(6, picture.out_height - b * 6);
