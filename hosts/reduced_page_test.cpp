@@ -20,8 +20,7 @@ TEST(ReducedPage, FittingSizeKeepsTheShape) {
       {{640, 400}, {480, 299}, {478, 299}},  // xterm's 80 × 24 of 6 × 13, the last row left out
       {{640, 400}, {480, 400}, {480, 300}},  // narrower than the page, tall enough
       {{640, 400}, {640, 399}, {638, 399}},  // one row short
-      {{640, 350}, {400, 260}, {400, 218}},
-      {{640, 400}, {1, 1}, {1, 1}},
+      {{640, 350}, {400, 260}, {400, 218}}, {{640, 400}, {1, 1}, {1, 1}},
       {{640, 400}, {3, 1}, {1, 1}},  // less than a pixel high: one pixel all the same
   };
   for (const auto& c : cases) {
@@ -56,8 +55,9 @@ TEST(ReducedPage, EachPixelIsTheShareOfItsAreaThatIsLit) {
       {"rows drawn twice", {"#", "."}, 2, {1, 2}, {15, 0}},
       {"rows drawn twice, halved", {"##", ".."}, 2, {1, 1}, {8}},
       // One pixel in a hundred: the faintest level, never the background.
-      {"a dot", {"#.........", "..........", "..........", "..........", "..........",
-                 "..........", "..........", "..........", "..........", ".........."},
+      {"a dot",
+       {"#.........", "..........", "..........", "..........", "..........", "..........",
+        "..........", "..........", "..........", ".........."},
        1,
        {1, 1},
        {1}},
