@@ -1,7 +1,9 @@
 #include "hosts/reduced_page.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "pc/screen.h"
 
@@ -9,6 +11,13 @@ namespace reduced_page {
 namespace {
 
 constexpr std::uint8_t k_none = 0xFF;  // a slot number: the background, which has no slot
+
+// 1 in the bit 0 of each byte of `word` that is not `value`, 0 elsewhere.
+std::uint64_t differ(std::uint64_t word, std::uint8_t value) {
+  constexpr std::uint64_t ones = 0x0101010101010101, low7 = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t x = word ^ (value * ones);
+  return (((x & low7) + low7) | x) >> 7 & ones;
+}
 
 // sRGB channel (0-255) to linear light (0-1), and back.
 double to_light(std::uint32_t channel) {
@@ -55,10 +64,35 @@ void reduce(const std::uint8_t* pixels, int width, int height, int row_repeat, S
   reduced.height = oh;
   reduced.pixels.assign(static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh), 0);
 
-  // The background is the commonest colour; the others get a slot each, in colour order.
-  std::array<std::size_t, 16> count{};
+  // The background is the commonest colour; the others present get a slot each, in colour
+  // order. A page of text has two colours: eight pixels at a time tell whether there is a
+  // third and count the first; only a page with more is counted colour by colour.
   const std::size_t all = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (std::size_t i = 0; i < all; ++i) ++count[pixels[i] & 15];
+  std::array<std::size_t, 16> count{};
+  const std::uint8_t first = all > 0 ? pixels[0] : 0;
+  const std::uint8_t* other_at =
+      std::find_if(pixels, pixels + all, [first](std::uint8_t p) { return p != first; });
+  const std::uint8_t second = other_at != pixels + all ? *other_at : first;
+  std::uint64_t third = first > 15 || second > 15;
+  std::size_t firsts = 0;
+  std::size_t n = 0;
+  for (; n + 8 <= all && third == 0; n += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, pixels + n, sizeof word);
+    const std::uint64_t not_first = differ(word, first), not_second = differ(word, second);
+    third |= not_first & not_second;
+    firsts += 8 - static_cast<std::size_t>(std::popcount(not_first));
+  }
+  for (; n < all && third == 0; ++n) {
+    third |= pixels[n] != first && pixels[n] != second;
+    firsts += pixels[n] == first;
+  }
+  if (third == 0) {
+    count[first] = firsts;
+    if (second != first) count[second] = all - firsts;
+  } else {
+    for (n = 0; n < all; ++n) ++count[pixels[n] & 15];
+  }
   const int background =
       static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
   std::array<std::uint8_t, 256> slot_of;
@@ -87,61 +121,132 @@ void reduce(const std::uint8_t* pixels, int width, int height, int row_repeat, S
 
   // Distances along a row in units of 1/ow of a page pixel: page pixel j spans [j·ow, (j+1)·ow),
   // reduced pixel i spans [i·width, (i+1)·width); no larger than a page pixel, a reduced pixel
-  // is overlapped by at most two. The same down the page with oh and the shown height.
-  std::vector<int> column_to(static_cast<std::size_t>(width));
+  // overlaps at most two page pixels' spans, and a page pixel at most two reduced pixels. The
+  // same down the page with oh and the shown height.
+  std::vector<std::size_t> column_to(static_cast<std::size_t>(width));
   std::vector<std::uint32_t> column_weight(static_cast<std::size_t>(width));
+  // Each reduced pixel has a cover for each slot; with more than one, the background counts in a
+  // slot of its own past the others, so that no pixel is a branch. With one (a page of text), a
+  // pixel's weight is multiplied by whether it is lit instead.
+  const bool one = slots == 1;
+  const std::size_t stride = one ? 1 : static_cast<std::size_t>(slots) + 1;
+  std::array<std::uint32_t, 256> lit{};
+  for (int v = 0; v < 256; ++v) {
+    std::uint8_t& slot = slot_of[static_cast<std::size_t>(v)];
+    lit[static_cast<std::size_t>(v)] = slot != k_none;
+    if (slot == k_none) slot = one ? 0 : static_cast<std::uint8_t>(slots);
+  }
+  // The reduced pixels' edges in page pixels, for one slot: edge i at i·width units, in page
+  // pixel i·width / ow, that far into it (the page's right edge: one past its last pixel, read
+  // as an unlit pixel 0 units in).
+  struct Edge {
+    std::size_t pixel;
+    std::uint32_t into;
+  };
+  std::vector<Edge> edges(static_cast<std::size_t>(ow) + 1);
+  for (std::size_t i = 0; i <= static_cast<std::size_t>(ow); ++i) {
+    const std::uint64_t units = i * static_cast<std::uint64_t>(width);
+    edges[i] = Edge{static_cast<std::size_t>(units / static_cast<std::uint64_t>(ow)),
+                    static_cast<std::uint32_t>(units % static_cast<std::uint64_t>(ow))};
+  }
+  std::vector<std::uint32_t> lit_before(static_cast<std::size_t>(width) + 1);
+  std::vector<std::uint32_t> lit_row(static_cast<std::size_t>(width) + 1, 0);
   for (int j = 0; j < width; ++j) {
     const long start = static_cast<long>(j) * ow;
-    const int i = static_cast<int>(start / width);
-    const long boundary = static_cast<long>(i + 1) * width;
-    column_to[static_cast<std::size_t>(j)] = i;
+    const long to = start / width;
+    column_to[static_cast<std::size_t>(j)] = static_cast<std::size_t>(to) * stride;
     column_weight[static_cast<std::size_t>(j)] =
-        static_cast<std::uint32_t>(std::min(start + ow, boundary) - start);
+        static_cast<std::uint32_t>(std::min(start + ow, (to + 1) * width) - start);
   }
-  const std::uint32_t total = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(tall);
+  // A reduced pixel's whole cover is `whole` (below 2^32 for any screen: 640 × 400 · 640); its
+  // level is (cover · levels + whole / 2) / whole rounded half up, at least 1 if the cover is not
+  // 0. Computed in floating point: a cover is an integer, so it lies on a rounding boundary
+  // exactly (where the small addition rounds it up) or at least 1 / (2 · whole) of a level from
+  // one, far beyond the product's error.
+  const double per_cover =
+      static_cast<double>(levels) /
+      static_cast<double>(static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(tall));
+  const auto level_of = [per_cover](std::uint32_t cover) {
+    return std::max(static_cast<int>(cover != 0),
+                    static_cast<int>(static_cast<double>(cover) * per_cover + (0.5 + 1e-9)));
+  };
 
-  // Per reduced row: the weighted cover of each slot in each reduced pixel (one pixel more, where
-  // a page pixel's second part of weight 0 may fall).
-  std::vector<std::uint32_t> cover(static_cast<std::size_t>(ow + 1) *
-                                   static_cast<std::size_t>(slots));
-  for (int y = 0; y < oh; ++y) {
-    std::fill(cover.begin(), cover.end(), 0u);
-    const long top = static_cast<long>(y) * tall, bottom = top + tall;
-    for (int k = static_cast<int>(top / oh); static_cast<long>(k) * oh < bottom; ++k) {
-      const long row_top = static_cast<long>(k) * oh;
-      const auto wy =
-          static_cast<std::uint32_t>(std::min(row_top + oh, bottom) - std::max(row_top, top));
-      const std::uint8_t* row =
-          pixels + static_cast<std::size_t>(k / row_repeat) * static_cast<std::size_t>(width);
-      const auto whole = static_cast<std::uint32_t>(ow) * wy;
-      for (int j = 0; j < width; ++j) {
-        const std::uint8_t s = slot_of[row[j]];
-        if (s == k_none) continue;
-        const std::uint32_t first = column_weight[static_cast<std::size_t>(j)] * wy;
-        const std::size_t at = static_cast<std::size_t>(column_to[static_cast<std::size_t>(j)]) *
-                                   static_cast<std::size_t>(slots) +
-                               s;
-        cover[at] += first;
-        cover[at + static_cast<std::size_t>(slots)] += whole - first;
-      }
-    }
+  // Per page row, the cover of each slot in each reduced pixel of a row (one pixel more, where a
+  // page pixel's second part of weight 0 may fall); per reduced row, the sum of those rows'
+  // covers, each weighted by the share of the page row that falls in it.
+  const std::size_t cells = (static_cast<std::size_t>(ow) + 1) * stride;
+  std::vector<std::uint32_t> across(cells), row_cover(cells), next_cover(cells);
+  int across_row = -1;
+  int y = 0;
+  const auto finish_row = [&] {
     std::uint8_t* to =
         reduced.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(ow);
-    for (int i = 0; i < ow; ++i) {
-      const std::uint32_t* c =
-          cover.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(slots);
-      std::uint32_t sum = 0;
-      int most = 0;
-      for (int s = 0; s < slots; ++s) {
-        sum += c[s];
-        if (c[s] > c[most]) most = s;
+    if (one) {
+      for (int i = 0; i < ow; ++i) {
+        to[i] = static_cast<std::uint8_t>(level_of(row_cover[static_cast<std::size_t>(i)]));
       }
-      if (sum == 0) continue;
-      const auto level = static_cast<int>(std::clamp<std::uint64_t>(
-          (std::uint64_t{sum} * static_cast<std::uint64_t>(levels) + total / 2) / total, 1,
-          static_cast<std::uint64_t>(levels)));
-      to[i] = static_cast<std::uint8_t>(1 + most * levels + level - 1);
+    } else {
+      for (int i = 0; i < ow; ++i) {
+        const std::uint32_t* c = row_cover.data() + static_cast<std::size_t>(i) * stride;
+        std::uint32_t sum = 0;
+        std::size_t most = 0;
+        for (std::size_t s = 0; s < static_cast<std::size_t>(slots); ++s) {
+          sum += c[s];
+          if (c[s] > c[most]) most = s;
+        }
+        if (sum == 0) continue;
+        to[i] = static_cast<std::uint8_t>(static_cast<int>(most) * levels + level_of(sum));
+      }
     }
+    row_cover.swap(next_cover);
+    std::fill(next_cover.begin(), next_cover.end(), 0u);
+    ++y;
+  };
+  for (int k = 0; k < tall; ++k) {
+    const int source = k / row_repeat;
+    if (source != across_row) {
+      std::fill(across.begin(), across.end(), 0u);
+      const std::uint8_t* row =
+          pixels + static_cast<std::size_t>(source) * static_cast<std::size_t>(width);
+      if (one) {
+        // The lit length before each reduced pixel's left edge, from the count of lit pixels
+        // before it (a running sum, no store waiting on the last): the cover is its difference.
+        std::uint32_t before = 0;
+        for (std::size_t j = 0; j < static_cast<std::size_t>(width); ++j) {
+          lit_before[j] = before;
+          lit_row[j] = lit[row[j]];
+          before += lit_row[j];
+        }
+        lit_before[static_cast<std::size_t>(width)] = before;
+        std::uint32_t left = 0;  // lit length up to the left edge of reduced pixel i
+        for (std::size_t i = 0; i < static_cast<std::size_t>(ow); ++i) {
+          const Edge e = edges[i + 1];
+          const std::uint32_t right =
+              lit_before[e.pixel] * static_cast<std::uint32_t>(ow) + lit_row[e.pixel] * e.into;
+          across[i] = right - left;
+          left = right;
+        }
+      } else {
+        for (int j = 0; j < width; ++j) {
+          const std::uint8_t p = row[j];
+          const std::size_t at = column_to[static_cast<std::size_t>(j)] + slot_of[p];
+          const std::uint32_t part = column_weight[static_cast<std::size_t>(j)];
+          across[at] += part;
+          across[at + stride] += static_cast<std::uint32_t>(ow) - part;
+        }
+      }
+      across_row = source;
+    }
+    // Page row k spans [k·oh, (k+1)·oh); reduced row y spans [y·tall, (y+1)·tall).
+    const long top = static_cast<long>(k) * oh;
+    const long boundary = static_cast<long>(y + 1) * tall;
+    const auto upper = static_cast<std::uint32_t>(std::min(top + oh, boundary) - top);
+    const auto lower = static_cast<std::uint32_t>(oh) - upper;
+    for (std::size_t c = 0; c < cells; ++c) {
+      row_cover[c] += upper * across[c];
+      next_cover[c] += lower * across[c];
+    }
+    if (top + oh >= boundary) finish_row();
   }
 }
 
