@@ -1,18 +1,35 @@
 #include "hosts/usage.h"
 
+#include "hosts/key_bindings.h"
 #include "hosts/printable.h"
+
+namespace {
+
+// The host's keys from the table of bindings; volmi-window has no terminal to give back.
+std::string host_keys(const std::string& program) {
+  const key_bindings::Host host =
+      program == "volmi-window" ? key_bindings::window : key_bindings::terminal;
+  std::string lines;
+  for (const std::string& line : key_bindings::help_lines(host, "  ", 23, 79)) {
+    lines += line + "\n";
+  }
+  return lines;
+}
+
+}  // namespace
 
 std::string usage_page(const std::string& program, const std::string& shown_in,
                        const std::vector<std::string>& data_path) {
   std::string dirs;
   for (const std::string& dir : data_path) dirs += "    " + printable(dir) + "\n";
-  return "usage: " + program + " [--encoding=NAME] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n" +
-         "       " + program + " --help | --version\n" +
+  const std::string indent(program.size() + 8, ' ');  // under the first option
+  return "usage: " + program + " [--encoding=NAME] [+NUMBER | +/PATTERN] FILE\n" + indent +
+         "[/e | /t] [/m0 | /m1] [/f=DIR/]\n" + "       " + program + " --help | --version\n" +
          R"(
 Shows FILE, a Japanese text, page by page in )" +
          shown_in +
          R"(, each character drawn as pixels.
-FILE - reads standard input; a file named - or --help is ./- or ./--help.
+FILE - is standard input; files named -, --help, +x are ./-, ./--help, ./+x.
 
 Before FILE:
   --encoding=NAME  what FILE is written in: auto (the default: UTF-8 or UTF-16 where the
@@ -20,6 +37,8 @@ Before FILE:
                    iso-2022-jp, cp932 or any other name that iconv -l lists. The text is
                    converted to Shift-JIS as it is read; a character that JIS X 0208 lacks
                    shows as the geta mark.
+  +NUMBER          start at page NUMBER (from 1)
+  +/PATTERN        start at the first page with PATTERN
   --help, -h       this page
   --version        the version
   --               the end of these options
@@ -35,12 +54,13 @@ Keys:
   while a page draws   Q: quit; Ctrl-S: pause until the next key
   at the end           any key ends )" +
          program + R"(
-  b, PgUp, Backspace   while the viewer waits for a key: the page shown before, again and
-                       again (the last 10000 are kept); the viewer never sees these keys
-  on an earlier page   Space, PgDn, Enter, f: the next one, and onto the page the viewer
-                       waits at without turning it; g, Home: the oldest kept; G, End, any
-                       other key: back to that page; Q: quit
 
+While the viewer waits for a key, these keys are )" +
+         program + R"('s; on the page
+the viewer waits at, those that go forward or quit are handed on to it, the
+others it never sees:
+)" + host_keys(program) +
+         R"(
 Font files: k1font16.fnt (required) and k2font16.fnt (level-2 kanji). Without /f= they
 are looked for in the current directory, then in
 )" + dirs +

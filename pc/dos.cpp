@@ -76,13 +76,16 @@ int open_file(const std::string& path) {
 // `path` itself; then, for a bare name the current directory does not hold, each directory of
 // the data path in turn.
 int open_on_data_path(const std::string& path, FileOpen& record) {
+  record.path = path;
   const int fd = open_file(path);
   if (fd >= 0 || errno != ENOENT || !is_bare_name(path)) return fd;
   for (const std::string& dir : dos().data_path) {
     record.searched.push_back(dir);
-    const int found = open_file(path_in(dir, path));
+    record.path = path_in(dir, path);
+    const int found = open_file(record.path);
     if (found >= 0) return found;
   }
+  record.path = path;
   return -1;
 }
 
@@ -124,14 +127,7 @@ void dos_set_vector(std::uint8_t interrupt, InterruptHandler handler) {
 }
 
 std::uint8_t dos_char_input() {
-  detail::KeyboardState& k = detail::machine().keyboard;
   host::wait_begins(screen());
-  // A key without a character gave 0 last time: its scan code comes now, without waiting.
-  if (k.pending_scan) {
-    const std::uint8_t scan_code = *k.pending_scan;
-    k.pending_scan.reset();
-    return scan_code;
-  }
   for (;;) {
     detail::check_break();
     const BiosKey key = detail::take_key();
@@ -141,7 +137,9 @@ std::uint8_t dos_char_input() {
       detail::call_ctrl_c_handler();
       continue;
     }
-    if (character == 0) k.pending_scan = static_cast<std::uint8_t>(key >> 8);
+    // A key without a character gives its 0 alone. DOS would keep the scan code for the next
+    // call, where it answers a wait nobody typed for (PgDn's 0x51 reads as Q); here it is
+    // dropped, so such a key is one keystroke, as it was pressed once.
     return character;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "hosts/font_hint.h"
+#include "hosts/frame_layer.h"
+#include "hosts/key_bindings.h"
 #include "hosts/line_end.h"
 #include "hosts/paging_back.h"
 #include "hosts/printable.h"
@@ -43,7 +46,8 @@ struct Host {
   std::deque<ScriptStep> script;
   WindowSession session;
   KeyMapper mapper;
-  page_history::PagingBack paging;
+  page_history::PagingBack paging{key_bindings::window};
+  frame_layer::FrameLayer frames;  // the help screen over the page
   int waits = 0;
   int steps = 0;  // host keys acted on during the current wait, for the dumps
   Clock::time_point last_show{}, last_events{};
@@ -116,7 +120,13 @@ void show(const pc::Screen& screen, const std::string& dump_name = "") {
   pc::dos_exit(1);
 }
 
-void handle(const SDL_Event& event, std::vector<TypedKey>& keys) {
+// A key from the window, or a notch of the mouse wheel (which no PC key is).
+struct Input {
+  TypedKey key;
+  std::optional<key_bindings::Input> wheel;
+};
+
+void handle(const SDL_Event& event, std::vector<Input>& inputs) {
   switch (event.type) {
     case SDL_QUIT:
       closed_by_user();
@@ -130,20 +140,39 @@ void handle(const SDL_Event& event, std::vector<TypedKey>& keys) {
         g_host->session.redraw();
       }
       break;
-    default:
-      g_host->mapper.feed(event, keys);
+    case SDL_MOUSEWHEEL: {
+      // One input a notch; a flipped wheel (natural scrolling) counts the other way.
+      const int notches =
+          event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      for (int i = 0; i < std::min(std::abs(notches), 8); ++i) {
+        inputs.push_back(Input{
+            {}, notches > 0 ? key_bindings::Input::wheel_up : key_bindings::Input::wheel_down});
+      }
       break;
+    }
+    default: {
+      std::vector<TypedKey> keys;
+      g_host->mapper.feed(event, keys);
+      for (const TypedKey& key : keys) inputs.push_back(Input{key, std::nullopt});
+      break;
+    }
   }
 }
 
-void take_events(std::vector<TypedKey>& keys) {
+void take_events(std::vector<Input>& inputs) {
   g_host->last_events = Clock::now();
   SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) handle(event, keys);
+  while (SDL_PollEvent(&event) == 1) handle(event, inputs);
   check_window();
 }
 
-void type(const TypedKey& key) {
+// A key typed while the viewer draws: the wheel down is Space then, up is dropped.
+void type(const Input& input) {
+  if (input.wheel) {
+    if (*input.wheel == key_bindings::Input::wheel_down) pc::type_key(pc::k_key_space);
+    return;
+  }
+  const TypedKey& key = input.key;
   if (key.ctrl_break) {
     pc::press_ctrl_break();
   } else {
@@ -167,8 +196,8 @@ void play_script() {
 }
 
 // Waits until the window gives at least one key.
-std::vector<TypedKey> next_keys() {
-  std::vector<TypedKey> keys;
+std::vector<Input> next_keys() {
+  std::vector<Input> keys;
   for (;;) {
     take_events(keys);
     if (!keys.empty()) return keys;
@@ -184,11 +213,14 @@ void show_paged(const pc::Screen& screen, const std::string& dump_name) {
   Host& h = *g_host;
   const std::optional<page_history::Page> earlier = h.paging.shown();
   const pc::Screen page = earlier ? earlier->screen() : screen;
+  frame_layer::Layer layer;
+  if (h.paging.help()) layer.panel = key_bindings::help_screen(key_bindings::window);
+  const pc::Screen& shown = h.frames.compose(page, layer);
   h.session.invalidate();
-  need_window(page);
+  need_window(shown);
   h.session.set_title(earlier ? h.settings.title + " (" + h.paging.where() + ")"
                               : h.settings.title);
-  show(page, dump_name);
+  show(shown, dump_name);
 }
 
 }  // namespace
@@ -231,9 +263,9 @@ void keyboard_polled(const pc::Screen& screen) {
     window::show(screen);
   }
   if (h.session.is_open() && now - h.last_events >= window::k_event_interval) {
-    std::vector<window::TypedKey> keys;
+    std::vector<window::Input> keys;
     window::take_events(keys);
-    for (const window::TypedKey& key : keys) window::type(key);
+    for (const window::Input& key : keys) window::type(key);
   }
 }
 
@@ -266,12 +298,13 @@ void wait_for_key(const pc::Screen& screen) {
   for (;;) {
     window::play_script();
     bool handed = false;
-    for (const window::TypedKey& key : window::next_keys()) {
+    for (const window::Input& key : window::next_keys()) {
       if (handed) {
         window::type(key);
         continue;
       }
-      const page_history::PagingBack::Outcome outcome = h.paging.press(key.key, key.ctrl_break);
+      const page_history::PagingBack::Outcome outcome =
+          key.wheel ? h.paging.press(*key.wheel) : h.paging.press(key.key.key, key.key.ctrl_break);
       if (outcome.to_viewer) {
         handed = true;
         if (outcome.moved) window::show_paged(screen, "");
