@@ -172,14 +172,15 @@ TEST_P(RealTerminalSmall, TheWholePageReduced) {
   const SmallCase& c = GetParam();
   TerminalUnderX x;
   const bool xterm = std::string(c.terminal) == "xterm";
-  const bool resized = xterm && c.width > 0;
+  const bool kitty = std::string(c.terminal) == "kitty";
+  const bool resized = !kitty && c.width > 0;
   Launch launch{c.terminal, c.mode};
-  if (!xterm) {
+  if (kitty) {
     launch.kitty_width = c.width;
     launch.kitty_height = c.height;
   }
   launch.xterm_defaults = xterm && c.width == 0;
-  launch.hold = resized;  // xterm is made small before volmi starts
+  launch.hold = resized;  // xterm and mlterm are made small before volmi starts
   launch.name = std::string("small-") + c.name;
   const std::string why = x.start(launch);
   if (!why.empty()) GTEST_SKIP() << why;
@@ -239,6 +240,7 @@ const SmallCase k_small[] = {
     {"xterm_500x330_400", "xterm", "/t", 500, 330},
     {"kitty_450x300_mode6", "kitty", "", 450, 300},
     {"kitty_400x260_400", "kitty", "/t", 400, 260},
+    {"mlterm_400x260_400", "mlterm", "/t", 400, 260},
 };
 INSTANTIATE_TEST_SUITE_P(Windows, RealTerminalSmall, ::testing::ValuesIn(k_small),
                          [](const auto& test) { return std::string(test.param.name); });
