@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/font_hint.h"
 #include "hosts/frame_layer.h"
+#include "hosts/host_start.h"
 #include "hosts/key_bindings.h"
 #include "hosts/line_end.h"
 #include "hosts/paging_back.h"
@@ -226,9 +226,7 @@ void stream_output(pc::Stream stream, const char* bytes, std::size_t length, boo
 void exit_process(std::uint8_t status) {
   g_session->finish_probe();
   terminal::guard::restore_for_exit();
-  line_end::end_open_lines();
-  const std::string hint = missing_font_hint("volmi", pc::file_opens());
-  write_all(2, hint.data(), hint.size());
+  host_start::explain_exit("volmi");
   std::_Exit(status);
 }
 
