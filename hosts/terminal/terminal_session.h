@@ -92,8 +92,11 @@ class TerminalSession {
   // Reads what is there; false when the terminal is gone.
   bool read_available(std::vector<KeyEvent>& out);
   void flush_escape_if_due(std::vector<KeyEvent>& out);
-  // The mark and the title of an earlier page, added to `frame` after an image of `width` ×
-  // `height` pixels; an earlier mark is blanked first.
+  // How the page is shown at the measured size, and note_ set to what a reduced page's mark
+  // says ("" for a page not reduced).
+  PageFit fit_screen(const pc::Screen& screen);
+  // The mark (an earlier page, a reduced one) and the title of an earlier page, added to `frame`
+  // after an image of `width` × `height` pixels; an earlier mark is blanked first.
   void append_mark(std::string& frame, int width, int height);
 
   int tty_;
@@ -115,8 +118,10 @@ class TerminalSession {
   bool shown_ = false;  // a frame is on the screen
   bool stale_ = false;  // the next present() sends a frame whatever the screen's generation
   std::string where_;   // an earlier page is shown: which; "" for the live page
-  std::optional<MarkPlace> mark_;  // where the mark of an earlier page is on the screen
-  bool title_set_ = false;         // the window title is volmi's, not the user's
+  std::string note_;    // the page is reduced: what its mark says; "" otherwise
+  reduced_page::ReducedPage reduced_;  // the last reduced page; kept for its storage
+  std::optional<MarkPlace> mark_;      // where the mark of an earlier page is on the screen
+  bool title_set_ = false;             // the window title is volmi's, not the user's
   std::uint64_t shown_generation_ = 0;
   int shown_width_ = 0, shown_height_ = 0, shown_x_scale_ = 0, shown_y_scale_ = 0;
   FramePacing pacing_{Clock::now()};
