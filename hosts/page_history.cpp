@@ -1,9 +1,11 @@
 #include "hosts/page_history.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
+
+#if VOLMI_HISTORY_DEFLATE
+#include <zlib.h>
+#endif
 
 namespace page_history {
 namespace {
@@ -15,7 +17,9 @@ namespace {
 constexpr int k_band_rows = 16;
 // The ids of a page's blocks are a few KB of varints: a window of 4 KB holds them, and a small
 // window keeps zlib's state at about 40 KB (260 KB with its defaults).
+#if VOLMI_HISTORY_DEFLATE
 constexpr int k_deflate_level = 6, k_window_bits = 12, k_memory_level = 5;
+#endif
 
 // Bits per pixel for a page of `colours` colour numbers.
 int bits_for(std::size_t colours) {
@@ -81,15 +85,17 @@ void unpack(const std::vector<std::uint8_t>& packed, const std::vector<std::uint
   }
 }
 
-std::vector<std::uint8_t> deflate_bytes(const std::vector<std::uint8_t>& bytes) {
+#if VOLMI_HISTORY_DEFLATE
+// A page's list of ids as it is kept: deflated by itself; empty when zlib lacks memory.
+std::vector<std::uint8_t> store_ids(const std::vector<std::uint8_t>& varints) {
   z_stream z{};
   if (deflateInit2(&z, k_deflate_level, Z_DEFLATED, k_window_bits, k_memory_level,
                    Z_DEFAULT_STRATEGY) != Z_OK) {
     return {};
   }
-  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(bytes.size())));
-  z.next_in = const_cast<Bytef*>(bytes.data());
-  z.avail_in = static_cast<uInt>(bytes.size());
+  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(varints.size())));
+  z.next_in = const_cast<Bytef*>(varints.data());
+  z.avail_in = static_cast<uInt>(varints.size());
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
   const int result = deflate(&z, Z_FINISH);
@@ -99,6 +105,29 @@ std::vector<std::uint8_t> deflate_bytes(const std::vector<std::uint8_t>& bytes) 
   out.shrink_to_fit();
   return out;
 }
+
+// The varints of a kept list, `length` bytes before it was stored; false if they cannot be had.
+bool stored_ids(const std::vector<std::uint8_t>& stored, std::size_t length,
+                std::vector<std::uint8_t>& varints) {
+  varints.resize(length);
+  uLongf got = static_cast<uLongf>(length);
+  return uncompress(varints.data(), &got, stored.data(), static_cast<uLong>(stored.size())) ==
+             Z_OK &&
+         got == length;
+}
+#else
+// Without zlib (the browser build) the varints are kept as they are: the blocks are stored once
+// for all pages anyway, so a page costs some 2-4 KB instead of 1-3 KB.
+std::vector<std::uint8_t> store_ids(const std::vector<std::uint8_t>& varints) {
+  return varints;
+}
+
+bool stored_ids(const std::vector<std::uint8_t>& stored, std::size_t length,
+                std::vector<std::uint8_t>& varints) {
+  varints = stored;
+  return varints.size() == length;
+}
+#endif
 
 void put_varint(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (; value >= 0x80; value >>= 7) out.push_back(static_cast<std::uint8_t>(value | 0x80));
@@ -162,13 +191,9 @@ void PageHistory::release_blocks(const std::vector<std::uint32_t>& ids) {
 
 void PageHistory::drop_oldest() {
   const Stored& oldest = pages_.front();
-  std::vector<std::uint8_t> varints(oldest.id_bytes);
-  uLongf length = static_cast<uLongf>(varints.size());
-  // The ids were deflated here, so they inflate; if zlib lacks memory the blocks stay held.
-  if (uncompress(varints.data(), &length, oldest.blocks.data(),
-                 static_cast<uLong>(oldest.blocks.size())) == Z_OK) {
-    release_blocks(read_varints(varints, 0));
-  }
+  // The ids were stored here, so they come back; if zlib lacks memory the blocks stay held.
+  std::vector<std::uint8_t> varints;
+  if (stored_ids(oldest.blocks, oldest.id_bytes, varints)) release_blocks(read_varints(varints, 0));
   bytes_ -= oldest.cost();
   pages_.pop_front();
 }
@@ -210,7 +235,7 @@ void PageHistory::keep(const pc::Screen& screen) {
     put_varint(varints, ids.back());
   });
   page.id_bytes = varints.size();
-  page.blocks = deflate_bytes(varints);
+  page.blocks = store_ids(varints);
   if (page.blocks.empty() || (!pages_.empty() && pages_.back().same_picture(page))) {
     release_blocks(ids);  // out of memory in zlib (the page is not kept), or kept already
     if (!page.blocks.empty()) pages_.back().generation = screen.generation;
@@ -228,13 +253,8 @@ std::optional<Page> PageHistory::page(std::uint64_t number) const {
   const Stored& stored = pages_[static_cast<std::size_t>(number - oldest())];
   const int bits = bits_for(stored.palette.size());
   const std::size_t columns = row_bytes(stored.width, bits);
-  std::vector<std::uint8_t> varints(stored.id_bytes);
-  uLongf length = static_cast<uLongf>(varints.size());
-  if (uncompress(varints.data(), &length, stored.blocks.data(),
-                 static_cast<uLong>(stored.blocks.size())) != Z_OK ||
-      length != varints.size()) {
-    return std::nullopt;
-  }
+  std::vector<std::uint8_t> varints;
+  if (!stored_ids(stored.blocks, stored.id_bytes, varints)) return std::nullopt;
   const std::vector<std::uint32_t> ids = read_varints(varints, block_count(stored.height, columns));
   if (ids.size() != block_count(stored.height, columns)) return std::nullopt;
   std::vector<std::uint8_t> packed(columns * static_cast<std::size_t>(stored.height));

@@ -56,7 +56,8 @@ class PageHistory {
     int width = 0, height = 0;
     std::uint64_t generation = 0;
     std::vector<std::uint8_t> palette;  // the colour numbers on the page, ascending
-    std::vector<std::uint8_t> blocks;   // the ids of its blocks, in band order: deflated varints
+    std::vector<std::uint8_t> blocks;   // the ids of its blocks, in band order: varints, deflated
+                                        // where zlib is built in
     std::size_t id_bytes = 0;           // the varints' length before deflate
     std::size_t cost() const;
     bool same_picture(const Stored& other) const;
