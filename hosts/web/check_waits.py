@@ -4,26 +4,29 @@ only (ASYNCIFY_IGNORE_INDIRECT). That is right only while no function reached th
 that is by an indirect call, can itself reach a wait by its calls. This reads the call graph of
 the linked wasm (with its names) and fails, naming the path, if one can.
 
-usage: check_waits.py WASM   (wasm-dis of binaryen must be installed)
+usage: check_waits.py WASM SOURCE
+  the waits are the EM_ASYNC_JS functions that SOURCE declares, imports of WASM by those names
+  (wasm-dis of binaryen must be installed)
 """
 import re
 import subprocess
 import sys
 from collections import deque
 
-# The imports that suspend the viewer: the EM_ASYNC_JS functions of web_host.cpp.
-ASYNC_PREFIX = "__asyncjs__"
+
+def declared_waits(source):
+    with open(source, encoding="utf-8") as f:
+        return set(re.findall(r"EM_ASYNC_JS\(\s*[\w:*\s]+?,\s*(\w+)\s*,", f.read()))
 
 
 def read_module(wasm):
     text = subprocess.run(["wasm-dis", wasm], check=True, capture_output=True, text=True).stdout
-    waits, calls, table = set(), {}, set()
+    imports, calls, table = set(), {}, set()
     current = None
     for line in text.splitlines():
-        m = re.match(r'\s*\(import "[^"]*" "([^"]*)" \(func \$([^\s()]+)', line)
+        m = re.match(r'\s*\(import "[^"]*" "[^"]*" \(func \$([^\s()]+)', line)
         if m:
-            if m.group(1).startswith(ASYNC_PREFIX):
-                waits.add(m.group(2))
+            imports.add(m.group(1))
             continue
         m = re.match(r"\s*\(func \$([^\s()]+)", line)
         if m:
@@ -36,16 +39,17 @@ def read_module(wasm):
             continue
         if current is not None:
             calls[current].update(re.findall(r"\(call \$([^\s()]+)", line))
-    return waits, calls, table
+    return imports, calls, table
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
-    waits, calls, table = read_module(sys.argv[1])
-    if not waits:
-        sys.exit("check_waits: %s imports no %s function: not the browser build?" %
-                 (sys.argv[1], ASYNC_PREFIX))
+    waits = declared_waits(sys.argv[2])
+    imports, calls, table = read_module(sys.argv[1])
+    if not waits or not waits <= imports:
+        sys.exit("check_waits: %s imports not all the waits of %s (%s), by name" %
+                 (sys.argv[1], sys.argv[2], ", ".join(sorted(waits)) or "none"))
     if not table:
         sys.exit("check_waits: %s has no function table: not the build it should be?" % sys.argv[1])
     # From each function that can reach a wait by direct calls: the next call on the way.

@@ -68,12 +68,18 @@ constexpr int k_status_bad_option = 2;
 struct Host {
   page_history::PagingBack paging;
   web::Frame frame;
+  pc::Screen shown{};  // what the canvas shows
   double last_yield = 0;
   std::string where;
 } g_host;
 
 void present(const pc::Screen& screen) {
   if (!screen.graphics) return;
+  const pc::Screen& shown = g_host.shown;
+  if (screen.pixels == shown.pixels && screen.generation == shown.generation &&
+      screen.mode == shown.mode && screen.width == shown.width && screen.height == shown.height)
+    return;  // the canvas has it
+  g_host.shown = screen;
   web::draw_frame(screen, g_host.frame);
   volmi_page_present(g_host.frame.rgba.data(), g_host.frame.width, g_host.frame.height);
 }
@@ -119,7 +125,13 @@ void type(const key_press::TypedKey& key) {
 // Shows the page the paging is at: the live `screen`, or a kept one with the mark saying so.
 void show_paged(const pc::Screen& screen) {
   const std::optional<page_history::Page> earlier = g_host.paging.shown();
-  present(earlier ? earlier->screen() : screen);
+  if (earlier) {
+    g_host.shown = {};  // a kept page's pixels are gone once it is drawn
+    present(earlier->screen());
+    g_host.shown = {};
+  } else {
+    present(screen);
+  }
   set_where(g_host.paging.where());
 }
 
@@ -149,8 +161,8 @@ void keyboard_polled(const pc::Screen& screen) {
 }
 
 void wait_begins(const pc::Screen& screen) {
-  volmi_page_wait_begun();
   present(screen);
+  volmi_page_wait_begun();
   g_host.paging.keep(screen);
 }
 

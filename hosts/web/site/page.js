@@ -92,10 +92,14 @@
       where(text) { $('where').textContent = text; },
       waitBegun() {
         state.waits++;
+        const now = performance.now();
         if (!r.firstPage) {
           r.firstPage = true;
-          state.times.firstPage = performance.now();
+          state.times.firstPage = now;
         }
+        // From the key that ended the last wait to this page on the canvas.
+        if (r.keyAt !== undefined) state.times.turn = now - r.keyAt;
+        r.keyAt = undefined;
       },
       output(stream, bytes, drawn) { r.output.push({ stream, bytes, drawn }); },
       end(status) { finish(r, status); },
@@ -253,6 +257,7 @@
       (e.altKey && !e.getModifierState('AltGraph') ? 4 : 0);
     if (e.metaKey) return;  // the browser's own shortcuts
     e.preventDefault();
+    if (run.keyAt === undefined) run.keyAt = e.timeStamp;
     run.push({ kind: 1, key: e.key, code: e.code, modifiers });
   });
   canvas.addEventListener('pointerdown', (e) => {

@@ -1,4 +1,5 @@
-;; A module as check_waits.py must refuse: $handler, called through the table, reaches the wait.
+;; A module as check_waits.py must refuse: $handler, called through the table, reaches the wait,
+;; declared as in a source: EM_ASYNC_JS(void, wait, (), { await something(); });
 (module
   (type $void (func))
   (import "env" "__asyncjs__wait" (func $wait))
