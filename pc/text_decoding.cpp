@@ -77,6 +77,7 @@ std::optional<TextEncoding> parse_text_encoding(std::string_view name) {
   for (const char* alias : {"SHIFTJIS", "SJIS", "MSKANJI", "CSSHIFTJIS"}) {
     if (key == alias) return TextEncoding{TextEncoding::Kind::shift_jis, {}};
   }
+  if (own_encoding(name)) return TextEncoding{TextEncoding::Kind::converted, std::string(name)};
   if (name.empty()) return std::nullopt;  // iconv would take "" for the locale's encoding
   const std::string iconv_name(name);
   const iconv_t cd = iconv_open("WCHAR_T", iconv_name.c_str());
