@@ -159,19 +159,28 @@ test('a click on the right half turns the page, on the left half pages back; so 
   await assertCanvasIs(png(reference.out, 3), 'after the wheel');
 });
 
-test('UTF-8 and EUC-JP texts show as volmi-shot shows them', async () => {
-  const cases = [
-    { file: 'samples/neko.utf8.txt', encoding: 'auto' },
-    { file: 'samples/japanese.utf8.txt', encoding: 'auto' },
-    { file: 'samples/japanese.euc-jp.txt', encoding: 'euc-jp' },
-  ];
-  for (const c of cases) {
-    const reference = shot(c.file, { options: '/t', keys: 'space,q', encoding: c.encoding });
-    await open(c.file, { options: '/t', encoding: c.encoding });
-    await assertCanvasIs(png(reference.out, 1), c.file + ' page 1');
-    if (readdirSync(reference.out).includes('002.png')) {
-      await press('Space');
-      await assertCanvasIs(png(reference.out, 2), c.file + ' page 2');
+// Every page of every bundled sample in every mode: Shift-JIS, UTF-8 and UTF-16 told apart by
+// themselves, EUC-JP named.
+test('every page of the samples, UTF-8, UTF-16 and EUC-JP among them, is volmi-shot\'s',
+     async () => {
+  const samples = readdirSync(join(root, 'samples')).filter((f) => f.endsWith('.txt'));
+  assert.ok(samples.length >= 5);
+  for (const sample of samples) {
+    const encoding = sample.includes('euc-jp') ? 'euc-jp' : 'auto';
+    for (const options of ['', '/e', '/t']) {
+      const what = `${sample} ${options || '(mode 6)'}`;
+      const reference = shot('samples/' + sample, { options, encoding, keys: 'space,'.repeat(40) + 'q' });
+      const pages = readdirSync(reference.out).filter((f) => /^\d{3}\.png$/.test(f)).length;
+      assert.ok(pages >= 1, what);
+      let state = await open('samples/' + sample, { options, encoding });
+      for (let n = 1; n <= pages; ++n) {
+        if (n > 1) state = await press('Space');
+        assert.equal(state.waits, n, what);
+        await assertCanvasIs(png(reference.out, n), `${what} page ${n}`);
+      }
+      state = await press('Space');
+      assert.deepEqual([state.ended && state.ended.status, state.ended && state.ended.output],
+                       [reference.status, reference.stdout + reference.stderr], what + ': the end');
     }
   }
 });
