@@ -47,6 +47,13 @@
     state.scale = scale;
   }
   window.addEventListener('resize', fit);
+  // A change of zoom or of screen changes the device pixel ratio, often with no resize: the
+  // stage's size in device pixels tells it.
+  try {
+    new ResizeObserver(fit).observe($('stage'), { box: 'device-pixel-content-box' });
+  } catch (e) {
+    new ResizeObserver(fit).observe($('stage'));
+  }
 
   // The PC writes code page 437: its upper half as Unicode.
   const CP437 = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
@@ -269,8 +276,10 @@
   canvas.addEventListener('wheel', (e) => {
     if (!run) return;
     e.preventDefault();
+    // A page for each notch of a wheel (some 100 pixels, fewer where the page is zoomed), or
+    // for as far on a touchpad.
     wheel += e.deltaY * (e.deltaMode === 1 ? 40 : e.deltaMode === 2 ? 800 : 1);
-    while (Math.abs(wheel) >= 100) {
+    while (Math.abs(wheel) >= 50) {
       run.push({ kind: wheel > 0 ? 2 : 3 });
       wheel -= Math.sign(wheel) * 100;
     }

@@ -109,13 +109,20 @@ test('the first page in each mode is volmi-shot\'s', async () => {
     const state = await open('samples/neko.sjis.txt', { options });
     assert.equal(state.waits, 1, options);
     await assertCanvasIs(png(reference.out, 1), 'mode of "' + options + '"');
-    // A whole number of device pixels for each screen pixel.
-    const scale = await page.evaluate(() => {
-      const c = document.getElementById('screen');
-      return parseFloat(c.style.width) * devicePixelRatio / c.width;
-    });
-    assert.ok(Number.isInteger(scale) && scale >= 1, 'scale ' + scale);
   }
+  // 640 × 400 in a window 1400 CSS pixels wide and high enough: the width decides, counted in
+  // device pixels.
+  const ratios = [[1, 2], [1.25, 2], [1.5, 3], [2, 4], [3, 6]];
+  for (const [i, [ratio, scale]] of ratios.entries()) {
+    await page.setViewport({ width: 1400, height: 1200 + i, deviceScaleFactor: ratio });
+    const shown = await page.waitForFunction((want) => {
+      const c = document.getElementById('screen');
+      const device = [parseFloat(c.style.width), parseFloat(c.style.height)].map((v) => v * devicePixelRatio);
+      return Math.abs(device[0] - c.width * want) < 1e-6 && Math.abs(device[1] - c.height * want) < 1e-6;
+    }, { timeout: 5000 }, scale).catch(() => null);
+    assert.ok(shown, `device pixel ratio ${ratio}: not at scale ${scale}`);
+  }
+  await page.setViewport({ width: 1400, height: 1000 });
 });
 
 test('Space turns the pages, b pages back through the history and forward again', async () => {
