@@ -105,7 +105,10 @@
           state.times.firstPage = now;
         }
         // From the key that ended the last wait to this page on the canvas.
-        if (r.keyAt !== undefined) state.times.turn = now - r.keyAt;
+        if (r.keyAt !== undefined) {
+          state.times.turn = now - r.keyAt;
+          state.times.turnFromHandler = now - r.handlerAt;
+        }
         r.keyAt = undefined;
       },
       output(stream, bytes, drawn) { r.output.push({ stream, bytes, drawn }); },
@@ -264,7 +267,10 @@
       (e.altKey && !e.getModifierState('AltGraph') ? 4 : 0);
     if (e.metaKey) return;  // the browser's own shortcuts
     e.preventDefault();
-    if (run.keyAt === undefined) run.keyAt = e.timeStamp;
+    if (run.keyAt === undefined) {
+      run.keyAt = e.timeStamp;
+      run.handlerAt = performance.now();
+    }
     run.push({ kind: 1, key: e.key, code: e.code, modifiers });
   });
   canvas.addEventListener('pointerdown', (e) => {

@@ -39,19 +39,21 @@ try {
     await settled();
     firsts.push(await page.evaluate(() => window.volmi.times.firstPage - window.volmi.times.chosen));
   }
-  const turns = [];
+  const turns = [], handled = [];
   for (let i = 0; i < 300; ++i) {
     await page.keyboard.press('Space');
     await settled();
-    const state = await page.evaluate(() => ({ ended: window.volmi.ended, turn: window.volmi.times.turn }));
+    const state = await page.evaluate(() => ({ ended: window.volmi.ended, times: window.volmi.times }));
     if (state.ended) break;
-    turns.push(state.turn);
+    turns.push(state.times.turn);
+    handled.push(state.times.turnFromHandler);
   }
   const ms = (v) => v.toFixed(2) + ' ms';
   console.log(`web: first page of ${text} /t after it is chosen: median ${ms(percentile(firsts, 0.5))} ` +
               `of ${firsts.length} loads (the first with the wasm compiled: ${ms(firsts[0])})`);
-  console.log(`web: key to canvas, ${turns.length} page turns: median ${ms(percentile(turns, 0.5))}, ` +
-              `p90 ${ms(percentile(turns, 0.9))}`);
+  console.log(`web: key to canvas, ${turns.length} page turns of /t: median ${ms(percentile(turns, 0.5))}, ` +
+              `p90 ${ms(percentile(turns, 0.9))} from the key event's time stamp; ` +
+              `median ${ms(percentile(handled, 0.5))}, p90 ${ms(percentile(handled, 0.9))} from the page's keydown handler`);
 } finally {
   await chromium.close();
   await server.close();
