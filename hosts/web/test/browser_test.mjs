@@ -36,7 +36,7 @@ before(async () => {
 after(async () => {
   if (page) {
     mkdirSync(output, { recursive: true });
-    await page.screenshot({ path: join(output, 'page.png') });
+    await page.screenshot({ path: join(output, 'last.png') });
   }
   if (chromium) await chromium.close();
   if (server) await server.close();
@@ -133,6 +133,8 @@ test('Space turns the pages, b pages back through the history and forward again'
   await assertCanvasIs(png(reference.out, 3), 'after two Spaces');
   state = await press('b');
   assert.deepEqual([state.waits, state.where], [3, 'page 2 of 3, back']);
+  mkdirSync(output, { recursive: true });
+  await page.screenshot({ path: join(output, 'page.png') });  // to look at
   await assertCanvasIs(png(reference.out, 2), 'one page back');
   state = await press('PageUp');
   assert.deepEqual([state.waits, state.where], [3, 'page 1 of 3, back']);
