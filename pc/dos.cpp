@@ -11,6 +11,7 @@
 
 #include "pc/data_path.h"
 #include "pc/host.h"
+#include "pc/input_wait.h"
 #include "pc/state.h"
 
 namespace pc {
@@ -171,8 +172,9 @@ FileHandle dos_open(const char* dos_path) {
   record.opened = true;
   detail::DosState::OpenFile& file = d.open_files.emplace_back();
   file.fd = fd;
-  if (record.text && d.text_file->encoding.kind != TextEncoding::Kind::shift_jis)
-    file.text = std::make_unique<DecodedText>(fd, d.text_file->encoding);
+  // The text goes through the decoding layer in any encoding: a pipe's reads wait there.
+  if (record.text)
+    file.text = std::make_unique<DecodedText>(fd, d.text_file->encoding, wait_readable);
   // The text is read once from start to end, in pieces of its own size: buffers would only hold
   // it twice. Pipes and devices cannot be read again at an offset.
   if (!record.text && detail::is_regular_file(fd)) file.cache = std::make_unique<ReadCache>(fd);

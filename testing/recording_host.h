@@ -32,6 +32,7 @@ struct Record {
   std::vector<std::uint8_t> mode_changes;         // each mode switched to
   int polls = 0;                                  // keyboard polls, counted from 1
   int waits = 0;                                  // DOS character reads
+  int stalls = 0;  // times the text file had nothing to read for a moment
 };
 
 // Powers the PC on with `settings` and starts a fresh record.

@@ -19,6 +19,7 @@
 #include "hosts/write_all.h"
 #include "pc/bios.h"
 #include "pc/host.h"
+#include "pc/input_wait.h"
 #include "pc/machine.h"
 
 namespace terminal {
@@ -28,6 +29,7 @@ std::unique_ptr<TerminalSession> g_session;
 std::vector<KeyEvent> g_keys;
 page_history::PagingBack g_paging;
 std::optional<page_history::Page> g_earlier;  // the earlier page shown at this wait, if one is
+bool g_stalled = false;  // the text went quiet: the mark says that volmi waits for it
 
 void type(const KeyEvent& key) {
   if (key.kind == KeyEvent::Kind::ctrl_break) {
@@ -75,6 +77,13 @@ bool take_paging_keys(const pc::Screen& screen) {
   return handed;
 }
 
+// The text came again (or the viewer goes on without it): the next frame has no mark.
+void end_stall() {
+  if (!g_stalled) return;
+  g_stalled = false;
+  g_session->clear_mark();
+}
+
 bool has_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
@@ -111,6 +120,7 @@ namespace host {
 using terminal::g_session;
 
 void before_mode_change(const pc::Screen& screen, std::uint8_t new_mode) {
+  terminal::end_stall();
   if (!screen.graphics || pc::is_graphics_mode(new_mode)) return;
   // Back to the start mode: the last picture is shown, then the terminal is given back so that
   // the viewer's closing messages print on the normal screen.
@@ -123,6 +133,7 @@ void after_mode_change(const pc::Screen& screen) {
 }
 
 void keyboard_polled(const pc::Screen& screen) {
+  terminal::end_stall();
   g_session->read_keys(terminal::g_keys);
   terminal::type_keys();
   terminal::explain_if_cannot_draw(screen);
@@ -130,6 +141,7 @@ void keyboard_polled(const pc::Screen& screen) {
 }
 
 void wait_begins(const pc::Screen& screen) {
+  terminal::end_stall();
   terminal::explain_if_cannot_draw(screen);
   // Keys typed by now answer this wait: the page is then shown only if a frame is due.
   g_session->read_keys(terminal::g_keys, true);
@@ -155,6 +167,24 @@ void wait_for_key(const pc::Screen& screen) {
     g_session->wait_for_keys(earlier ? earlier->screen() : screen, terminal::g_keys);
     if (terminal::take_paging_keys(screen)) return;
   }
+}
+
+void text_stalled(const pc::Screen& screen, int fd) {
+  terminal::explain_if_cannot_draw(screen);
+  if (!terminal::g_stalled) {
+    // What is drawn so far, with the mark, at once and whole: a person looks at it now.
+    terminal::g_stalled = true;
+    g_session->show_now(screen, "waiting for input");
+  }
+  g_session->wait_for_keys(screen, terminal::g_keys, fd);
+  for (const terminal::KeyEvent& key : terminal::g_keys) {
+    const auto character = static_cast<char>(key.key & 0xFF);
+    const bool quit =
+        key.kind != terminal::KeyEvent::Kind::ctrl_break && (character == 'q' || character == 'Q');
+    if (quit) pc::quit_while_waiting();
+    terminal::type(key);  // the viewer's, when it reads keys again
+  }
+  terminal::g_keys.clear();
 }
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {

@@ -139,6 +139,12 @@ void TerminalSession::show_now(const pc::Screen& screen, const std::string& wher
   present(screen);
 }
 
+void TerminalSession::clear_mark() {
+  if (where_.empty()) return;
+  where_.clear();
+  stale_ = true;
+}
+
 bool TerminalSession::shows(const pc::Screen& screen) const {
   return shown_ && !stale_ && where_.empty() && screen.generation == shown_generation_;
 }
@@ -298,7 +304,8 @@ void TerminalSession::read_keys(std::vector<KeyEvent>& out, bool now) {
   flush_escape_if_due(out);
 }
 
-void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out) {
+void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out,
+                                    int also) {
   take_keyboard();
   const std::size_t before = out.size();
   for (;;) {
@@ -319,9 +326,10 @@ void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEve
       timeout =
           std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     }
-    pollfd p[2] = {{tty_, POLLIN, 0}, {guard::wakeup_fd(), POLLIN, 0}};
-    const int ready = ::poll(p, guard::wakeup_fd() >= 0 ? 2 : 1, timeout);
+    pollfd p[3] = {{tty_, POLLIN, 0}, {also, POLLIN, 0}, {guard::wakeup_fd(), POLLIN, 0}};
+    const int ready = ::poll(p, guard::wakeup_fd() >= 0 ? 3 : 2, timeout);
     if (ready < 0 && errno != EINTR) terminal_gone();
+    if (also >= 0 && p[1].revents != 0) return;
   }
 }
 
