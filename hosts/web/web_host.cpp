@@ -19,6 +19,7 @@
 #include "pc/bios.h"
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "pc/text_decoding.h"
 
 // The page's side, in hosts/web/site/page.js: Module.page.
 // clang-format off
@@ -198,6 +199,12 @@ void wait_for_key(const pc::Screen& screen) {
     }
     show_paged(screen);
   }
+}
+
+// The text is a whole file in memory before the viewer starts, so it never goes quiet; were it
+// to, there is nothing but it to wait for.
+void text_stalled(const pc::Screen&, int fd) {
+  pc::readable_within(fd, -1);
 }
 
 // All of it is kept; the page shows what the canvas did not.
