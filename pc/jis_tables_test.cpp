@@ -62,7 +62,7 @@ TEST(JisTables, HoldWhatTheCLibraryConverts) {
   for (std::size_t lead = 0; lead < pc::k_ibm_extension_leads.size(); ++lead) {
     for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
       EXPECT_EQ(pc::k_ibm_extensions[lead][trail - 0x40],
-                cp932.decode(pc::k_ibm_extension_leads[lead] << 8 | trail))
+                cp932.decode(unsigned{pc::k_ibm_extension_leads[lead]} << 8 | trail))
           << std::hex << unsigned(pc::k_ibm_extension_leads[lead]) << trail;
     }
   }
