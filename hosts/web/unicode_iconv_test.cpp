@@ -39,7 +39,10 @@ void expect_as_the_c_library(const char* from, const std::string& bytes) {
   const Outcome want = run(::iconv_open, ::iconv, from, bytes);
   const Outcome got = run(unicode_iconv::open, unicode_iconv::convert, from, bytes);
   std::string hex;
-  for (const char b : bytes) hex += " " + std::to_string(static_cast<unsigned char>(b));
+  for (const char b : bytes) {
+    hex += ' ';
+    hex += std::to_string(static_cast<unsigned char>(b));
+  }
   ASSERT_EQ(got, want) << from << ":" << hex << " (result " << got.result << "/" << want.result
                        << ", errno " << got.error << "/" << want.error << ", taken " << got.taken
                        << "/" << want.taken << ")";
