@@ -256,3 +256,33 @@ test('after the end another text opens without a reload, and nothing of it becom
   assert.ok(ended.ended && /only texts of this site/.test(ended.ended.output));
   assert.equal(asked, false);
 });
+
+// The controls make the viewer's command line: the screen and memory options, and font files
+// of the reader's own, chosen from disk (a directory without k1font16.fnt says so).
+test('the controls give the viewer its options and the font files chosen', async () => {
+  const cases = [
+    { lines: '/e', memory: '/m1', fonts: ['k1font16.fnt', 'k2font16.fnt'] },
+    { lines: '/t', memory: '/m0', fonts: ['k1font16.fnt', 'k2font16.fnt'] },
+    { lines: '', memory: '', fonts: ['k2font16.fnt'], missing: true },
+  ];
+  for (const c of cases) {
+    const options = [c.lines, c.memory, '/f=' + fonts + '/'].filter((o) => o).join(' ');
+    await page.goto(server.url);
+    await page.select('#lines', c.lines);
+    await page.select('#memory', c.memory);
+    await page.select('#fonts', 'own');
+    await (await page.$('#own-fonts')).uploadFile(...c.fonts.map((f) => join(fonts, f)));
+    await page.select('#sample', 'samples/japanese.sjis.txt');
+    const state = await settled();
+    const command = await page.evaluate(() => document.getElementById('command').textContent);
+    const expected = ['volmi --encoding=auto japanese.sjis.txt', c.lines, c.memory, '/f=/own-fonts/'];
+    assert.equal(command, expected.filter((o) => o).join(' '));
+    if (c.missing) {
+      assert.ok(state.ended, options);
+      assert.match(state.ended.message, /^CAN NOT OPEN\tK1FONT16\.FNT !/);
+    } else {
+      assert.equal(state.waits, 1, options);
+      await assertCanvasIs(png(shot('samples/japanese.sjis.txt', { options }).out, 1), options);
+    }
+  }
+});
