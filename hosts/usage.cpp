@@ -1,6 +1,22 @@
 #include "hosts/usage.h"
 
+#include "hosts/key_bindings.h"
 #include "hosts/printable.h"
+
+namespace {
+
+// The host's keys from the table of bindings; volmi-window has no terminal to give back.
+std::string host_keys(const std::string& program) {
+  const key_bindings::Host host =
+      program == "volmi-window" ? key_bindings::window : key_bindings::terminal;
+  std::string lines;
+  for (const std::string& line : key_bindings::help_lines(host, "  ", 23, 79)) {
+    lines += line + "\n";
+  }
+  return lines;
+}
+
+}  // namespace
 
 std::string usage_page(const std::string& program, const std::string& shown_in,
                        const std::vector<std::string>& data_path) {
@@ -30,7 +46,8 @@ Before FILE:
 After FILE, the viewer's options (upper or lower case):
   /e               640 x 350 pixels, 21 lines a page
   /t               640 x 400 pixels, 24 lines a page (without /e or /t: 640 x 200, 12 lines)
-  /m0, /m1         how much of the kanji font is held in memory: none, or all level-1 kanji
+  /m0, /m1         how much of the kanji font is held in memory: none, or the level-1 kanji
+                   too (by default rows 1-5, the symbols and kana; both: the kanji alone)
   /f=DIR/          the directory of the font files, ending in /
 
 Keys:
@@ -38,12 +55,13 @@ Keys:
   while a page draws   Q: quit; Ctrl-S: pause until the next key
   at the end           any key ends )" +
          program + R"(
-  b, PgUp, Backspace   while the viewer waits for a key: the page shown before, again and
-                       again (the last 10000 are kept); the viewer never sees these keys
-  on an earlier page   Space, PgDn, Enter, f: the next one, and onto the page the viewer
-                       waits at without turning it; g, Home: the oldest kept; G, End, any
-                       other key: back to that page; Q: quit
 
+While the viewer waits for a key, these keys are )" +
+         program + R"('s; on the page
+the viewer waits at, those that go forward or quit are handed on to it, the
+others it never sees:
+)" + host_keys(program) +
+         R"(
 Font files: k1font16.fnt (required) and k2font16.fnt (level-2 kanji). Without /f= they
 are looked for in the current directory, then in
 )" + dirs +

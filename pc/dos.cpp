@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -74,17 +75,44 @@ int open_file(const std::string& path) {
   return fd;
 }
 
-// `path` itself; then, for a bare name the current directory does not hold, each directory of
-// the data path in turn.
-int open_on_data_path(const std::string& path, FileOpen& record) {
+bool is_kept_together(const std::string& name) {
+  const auto& names = dos().kept_together;
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Tries `path` for `record`: the file descriptor, or -1 with errno and the record's error set.
+int try_open(const std::string& path, FileOpen& record) {
+  record.path = path;
   const int fd = open_file(path);
-  if (fd >= 0 || errno != ENOENT || !is_bare_name(path)) return fd;
-  for (const std::string& dir : dos().data_path) {
-    record.searched.push_back(dir);
-    const int found = open_file(path_in(dir, path));
-    if (found >= 0) return found;
+  record.open_error = fd < 0 ? errno : 0;
+  return fd;
+}
+
+// `path` itself; then, for a bare name the current directory does not hold, each directory of
+// the data path in turn, up to the first that holds it (whether or not it opens there). A name
+// kept together with one opened before is looked for only where that one was.
+int open_on_data_path(const std::string& path, FileOpen& record) {
+  DosState& d = dos();
+  const bool together = is_bare_name(path) && is_kept_together(path);
+  if (together && d.together_dir) {
+    if (d.together_dir->empty()) return try_open(path, record);
+    record.searched.push_back(*d.together_dir);
+    return try_open(path_in(*d.together_dir, path), record);
   }
-  return -1;
+  int fd = try_open(path, record);
+  if (fd < 0 && errno == ENOENT && is_bare_name(path)) {
+    for (const std::string& dir : d.data_path) {
+      record.searched.push_back(dir);
+      fd = try_open(path_in(dir, path), record);
+      if (fd >= 0 || (record.open_error != ENOENT && record.open_error != ENOTDIR)) {
+        if (together && fd >= 0) d.together_dir = dir;
+        return fd;
+      }
+    }
+    return fd;
+  }
+  if (together && fd >= 0) d.together_dir = std::string();
+  return fd;
 }
 
 DosState::OpenFile* open_file_of(FileHandle file) {
@@ -112,6 +140,7 @@ void reset_dos(const Settings& settings) {
   d.heap_limit = settings.heap_limit;
   d.data_path = settings.data_path;
   d.text_file = settings.text_file;
+  d.kept_together = settings.kept_together;
 }
 
 }  // namespace detail
@@ -125,14 +154,7 @@ void dos_set_vector(std::uint8_t interrupt, InterruptHandler handler) {
 }
 
 std::uint8_t dos_char_input() {
-  detail::KeyboardState& k = detail::machine().keyboard;
   host::wait_begins(screen());
-  // A key without a character gave 0 last time: its scan code comes now, without waiting.
-  if (k.pending_scan) {
-    const std::uint8_t scan_code = *k.pending_scan;
-    k.pending_scan.reset();
-    return scan_code;
-  }
   for (;;) {
     detail::check_break();
     const BiosKey key = detail::take_key();
@@ -142,7 +164,9 @@ std::uint8_t dos_char_input() {
       detail::call_ctrl_c_handler();
       continue;
     }
-    if (character == 0) k.pending_scan = static_cast<std::uint8_t>(key >> 8);
+    // A key without a character gives its 0 alone. DOS would keep the scan code for the next
+    // call, where it answers a wait nobody typed for (PgDn's 0x51 reads as Q); here it is
+    // dropped, so such a key is one keystroke, as it was pressed once.
     return character;
   }
 }
@@ -160,7 +184,9 @@ FileHandle dos_open(const char* dos_path) {
   if (record.text) d.text_file_asked = true;
   int fd = -1;
   if (record.text && d.text_file->standard_input) {
+    record.path = record.name;  // standard input, by the name the viewer gave
     fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) record.open_error = errno;
   } else {
     // DOS takes both \\ and / as the separator of directories.
     std::string path = dos_path;
@@ -172,6 +198,7 @@ FileHandle dos_open(const char* dos_path) {
   record.opened = true;
   detail::DosState::OpenFile& file = d.open_files.emplace_back();
   file.fd = fd;
+  file.open_index = d.opens.size() - 1;
   // The text goes through the decoding layer in any encoding: a pipe's reads wait there.
   if (record.text)
     file.text = std::make_unique<DecodedText>(fd, d.text_file->encoding, wait_readable);
@@ -185,24 +212,51 @@ const std::vector<FileOpen>& file_opens() {
   return detail::dos().opens;
 }
 
-long dos_read(FileHandle file, void* buffer, std::size_t count) {
-  if (detail::DosState::OpenFile* f = detail::open_file_of(file)) {
-    if (f->text) return f->text->read(buffer, count);
-    if (f->cache) return f->cache->read(buffer, count);
-  }
+namespace detail {
+namespace {
+
+// A read or seek of `file` that did not do all it was asked: noted on its record, with the
+// system's reason for a failed read.
+void note_shortfall(const DosState::OpenFile* file, bool failed, int error) {
+  if (file == nullptr) return;
+  FileOpen& record = dos().opens[file->open_index];
+  record.came_short = true;
+  // A decoder may report a failed read after the text before it: errno is gone by then.
+  if (failed && record.read_error == 0) record.read_error = error != 0 ? error : EIO;
+}
+
+long read_file(DosState::OpenFile* f, FileHandle file, void* buffer, std::size_t count) {
+  if (f != nullptr && f->text) return f->text->read(buffer, count);
+  if (f != nullptr && f->cache) return f->cache->read(buffer, count);
   // Like DOS on a disk file: all that was asked for, unless the file ends first.
   return read_whole(file, buffer, count);
 }
 
-bool dos_seek(FileHandle file, std::uint32_t offset) {
-  if (detail::DosState::OpenFile* f = detail::open_file_of(file)) {
-    if (f->text) return f->text->seek(offset);
-    if (f->cache) {
-      f->cache->seek(offset);  // a disk file can be positioned anywhere
-      return true;
-    }
+bool seek_file(DosState::OpenFile* f, FileHandle file, std::uint32_t offset) {
+  if (f != nullptr && f->text) return f->text->seek(offset);
+  if (f != nullptr && f->cache) {
+    f->cache->seek(offset);  // a disk file can be positioned anywhere
+    return true;
   }
   return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
+}
+
+}  // namespace
+}  // namespace detail
+
+long dos_read(FileHandle file, void* buffer, std::size_t count) {
+  detail::DosState::OpenFile* f = detail::open_file_of(file);
+  errno = 0;
+  const long got = detail::read_file(f, file, buffer, count);
+  if (got < 0 || static_cast<std::size_t>(got) < count) detail::note_shortfall(f, got < 0, errno);
+  return got;
+}
+
+bool dos_seek(FileHandle file, std::uint32_t offset) {
+  detail::DosState::OpenFile* f = detail::open_file_of(file);
+  const bool done = detail::seek_file(f, file, offset);
+  if (!done) detail::note_shortfall(f, false, 0);
+  return done;
 }
 
 void dos_write(Stream stream, const char* text, std::size_t length) {

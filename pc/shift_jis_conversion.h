@@ -44,6 +44,12 @@ enum class OwnEncoding : std::uint8_t {
 // Which of them `name` stands for (UTF-8, utf8, EUC-JP, Windows-31J, ...), if any.
 std::optional<OwnEncoding> own_encoding(std::string_view name);
 
+// The Unicode character of a Shift-JIS code (below 0x100 a single byte, else lead << 8 | trail),
+// as Shift-JIS reads it: the JIS X 0201 yen sign for 0x5C, overline for 0x7E, the half-width
+// katakana, the characters of JIS X 0208 (U+301C for 0x8160); 0 for a code with no character
+// (NEC's row 13 among them, which is CP932's).
+char32_t unicode_of(std::uint16_t code);
+
 class ShiftJisConverter {
  public:
   // A converter from `encoding`, one of our own or any name iconv knows; none, with `error`

@@ -44,8 +44,7 @@ struct KeyboardState {
   static constexpr std::size_t k_slots = 16;  // one slot stays free: 15 keys
   std::array<BiosKey, k_slots> ring{};
   std::size_t head = 0, tail = 0;
-  std::optional<std::uint8_t> pending_scan;  // the second half of a key without a character
-  bool break_pending = false;                // Ctrl-Break seen by the default INT 1Bh handler
+  bool break_pending = false;  // Ctrl-Break seen by the default INT 1Bh handler
 };
 
 struct DosState {
@@ -60,11 +59,14 @@ struct DosState {
   std::vector<std::unique_ptr<std::uint8_t[]>> heap_blocks;
   struct OpenFile {
     int fd = -1;
+    std::size_t open_index = 0;         // its record in `opens`
     std::unique_ptr<DecodedText> text;  // the text file, unless its bytes pass as they are
     std::unique_ptr<ReadCache> cache;   // a disk file other than the text, read in blocks
   };
   std::vector<OpenFile> open_files;
   std::vector<std::string> data_path;
+  std::vector<std::string> kept_together;
+  std::optional<std::string> together_dir;  // where the first of `kept_together` opened
   std::optional<Settings::TextFile> text_file;
   bool text_file_asked = false;  // its name was opened once: later opens are ordinary files
   std::vector<FileOpen> opens;

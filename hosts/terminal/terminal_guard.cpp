@@ -1,5 +1,6 @@
 #include "hosts/terminal/terminal_guard.h"
 
+#include "hosts/ending_signals.h"
 #include "hosts/terminal/raw_mode.h"
 
 #include <fcntl.h>
@@ -28,12 +29,11 @@ std::atomic<bool> g_raw_on{false};
 std::atomic<bool> g_graphics_on{false};
 std::atomic<bool> g_restored{false};
 std::atomic<bool> g_redraw{false};
-std::atomic<bool> g_discard_input{false};
 std::atomic<bool> g_given_back{false};  // by a stop, and not yet taken again
 int g_wake_read = -1, g_wake_write = -1;
 
-constexpr int k_fatal_signals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE,
-                                   SIGSEGV, SIGABRT, SIGBUS, SIGFPE,  SIGILL};
+// Besides those sent from outside (ending_signals): the faults of volmi's own code.
+constexpr int k_crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -58,10 +58,12 @@ void wake() {
 }
 
 // Back to the terminal as the user had it; the state flags keep what was on, for a resume.
+// What has come in unread is thrown away: keys typed ahead (a held Space) or replies still on
+// their way would otherwise be read by the shell.
 void give_back() {
   if (g_graphics_on.load()) write_all(g_leave);
   if (g_raw_on.load()) {
-    if (g_discard_input.load()) ::tcflush(g_tty, TCIFLUSH);
+    ::tcflush(g_tty, TCIFLUSH);
     set_modes(g_original);
   }
   g_given_back = true;
@@ -154,7 +156,8 @@ void install(int tty, const termios& original) {
     g_wake_read = pipe_fds[0];
     g_wake_write = pipe_fds[1];
   }
-  for (const int s : k_fatal_signals) set_handler(s, on_fatal_signal);
+  for (const int s : k_crash_signals) set_handler(s, on_fatal_signal);
+  for (const int s : ending_signals()) set_handler(s, on_fatal_signal);
   set_handler(SIGTSTP, on_stop);
   set_handler(SIGCONT, on_continue);
   set_handler(SIGWINCH, on_resize);
@@ -166,10 +169,6 @@ void set_presentation(std::string_view enter, std::string_view leave) {
   copy(g_leave, leave);
 }
 
-void set_discard_input(bool discard) {
-  g_discard_input = discard;
-}
-
 void set_raw(bool on) {
   if (on == g_raw_on.load() || g_restored.load()) return;
   if (on) {
@@ -178,7 +177,7 @@ void set_raw(bool on) {
     g_raw = raw_mode(g_original);
   }
   FrameWriteBlock block;
-  if (!on && g_discard_input.load()) ::tcflush(g_tty, TCIFLUSH);
+  if (!on) ::tcflush(g_tty, TCIFLUSH);  // as give_back() does
   g_raw_on = on;
   set_modes(on ? g_raw : g_original);
 }

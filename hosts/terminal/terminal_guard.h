@@ -11,19 +11,16 @@
 namespace terminal::guard {
 
 // Takes charge of the terminal on `tty` whose modes were `original`: installs the handlers of
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, the crash signals, SIGTSTP, SIGCONT and SIGWINCH,
-// and an exit handler.
+// every signal that ends a process (ending_signals and the crash signals), of SIGTSTP, SIGCONT
+// and SIGWINCH, and an exit handler.
 void install(int tty, const termios& original);
 
 // The bytes that enter the graphics presentation (alternate screen, cursor hidden) and leave it
 // (image removed, cursor shown, normal screen). Each at most 255 bytes.
 void set_presentation(std::string_view enter, std::string_view leave);
 
-// Whether terminal replies may still be on their way (the probe ran out of time): then what
-// has arrived unread is thrown away when the terminal is given back, lest the shell read it.
-void set_discard_input(bool discard);
-
-// Raw mode on or off (tcsetattr; off restores the original modes).
+// Raw mode on or off (tcsetattr; off restores the original modes and throws away what has come
+// in unread, typed ahead or replies on their way, lest the shell read it).
 void set_raw(bool on);
 // Writes the enter or leave bytes and records the state.
 void set_graphics(bool on);

@@ -3,6 +3,7 @@
 // At a wait for a key the terminal can show the pages shown before (the page history).
 #include "hosts/terminal/terminal_host.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/font_hint.h"
+#include "hosts/frame_layer.h"
+#include "hosts/host_start.h"
+#include "hosts/key_bindings.h"
 #include "hosts/line_end.h"
 #include "hosts/paging_back.h"
 #include "hosts/terminal/terminal_guard.h"
@@ -27,15 +30,35 @@ namespace {
 
 std::unique_ptr<TerminalSession> g_session;
 std::vector<KeyEvent> g_keys;
-page_history::PagingBack g_paging;
+page_history::PagingBack g_paging{key_bindings::terminal};
 std::optional<page_history::Page> g_earlier;  // the earlier page shown at this wait, if one is
 bool g_stalled = false;  // the text went quiet: the mark says that volmi waits for it
 
+frame_layer::FrameLayer g_frames;
+
+// Ctrl-Z: given back and stopped as by the terminal's own stop key; `fg` draws the page again.
+void suspend() {
+  raise(SIGTSTP);
+}
+
+// A key typed while the viewer draws (or before its wait began): the wheel down is Space then,
+// up and the other mouse events are dropped.
 void type(const KeyEvent& key) {
-  if (key.kind == KeyEvent::Kind::ctrl_break) {
-    pc::press_ctrl_break();
-  } else {
-    pc::type_key(key.key);  // a key typed into a full buffer is lost, as on the PC
+  switch (key.kind) {
+    case KeyEvent::Kind::ctrl_break:
+      pc::press_ctrl_break();
+      break;
+    case KeyEvent::Kind::suspend:
+      suspend();
+      break;
+    case KeyEvent::Kind::wheel_down:
+      pc::type_key(pc::k_key_space);
+      break;
+    case KeyEvent::Kind::wheel_up:
+      break;
+    case KeyEvent::Kind::key:
+      pc::type_key(key.key);  // a key typed into a full buffer is lost, as on the PC
+      break;
   }
 }
 
@@ -44,34 +67,71 @@ void type_keys() {
   g_keys.clear();
 }
 
-// Shows the page the paging is at, at once: the live `screen` or a kept one.
+// What the host puts over the page it shows now: the help screen, if asked for.
+frame_layer::Layer layer() {
+  frame_layer::Layer l;
+  if (g_paging.help()) l.panel = key_bindings::help_screen(key_bindings::terminal);
+  return l;
+}
+
+// The page the paging is at, the host's layer over it: the live `screen` or a kept one (held
+// in g_earlier_screen, for the screen given out refers to it).
+pc::Screen g_earlier_screen;
+const pc::Screen& paged_screen(const pc::Screen& screen) {
+  if (!g_earlier) return g_frames.compose(screen, layer());
+  g_earlier_screen = g_earlier->screen();
+  return g_frames.compose(g_earlier_screen, layer());
+}
+
+// Shows the page the paging is at, at once.
 void show_paged(const pc::Screen& screen) {
   g_earlier = g_paging.shown();
-  if (g_earlier) {
-    g_session->show_now(g_earlier->screen(), g_paging.where());
-  } else {
-    g_session->show_now(screen, "");
+  g_session->show_now(paged_screen(screen), g_paging.where());
+}
+
+page_history::PagingBack::Outcome press(const KeyEvent& key) {
+  using key_bindings::Input;
+  switch (key.kind) {
+    case KeyEvent::Kind::ctrl_break:
+      return g_paging.press(0, true);
+    case KeyEvent::Kind::suspend:
+      return g_paging.press(Input::ctrl_z);
+    case KeyEvent::Kind::wheel_up:
+      return g_paging.press(Input::wheel_up);
+    case KeyEvent::Kind::wheel_down:
+      return g_paging.press(Input::wheel_down);
+    case KeyEvent::Kind::key:
+      break;
   }
+  return g_paging.press(key.key);
 }
 
 // Keys go through the host's own until one is the viewer's; the keys after it are typed as they
 // come, as if typed while the viewer draws. True when a key went to the viewer.
 bool take_paging_keys(const pc::Screen& screen) {
   bool handed = false, moved = false;
-  for (const KeyEvent& key : g_keys) {
+  // Taken out first: a stop in between reads no keys into the list being walked, but keep it
+  // tidy all the same.
+  std::vector<KeyEvent> keys;
+  keys.swap(g_keys);
+  for (const KeyEvent& key : keys) {
     if (handed) {
       type(key);
       continue;
     }
-    const auto outcome = g_paging.press(key.key, key.kind == KeyEvent::Kind::ctrl_break);
+    const auto outcome = press(key);
     moved = moved || outcome.moved;
+    if (outcome.suspend) {
+      if (moved) show_paged(screen);
+      moved = false;
+      suspend();
+    }
     if (outcome.to_viewer) {
       handed = true;
       if (moved) show_paged(screen);
       type(key);
     }
   }
-  g_keys.clear();
   // The page the keys lead to, whole, however many came at once.
   if (!handed && moved) show_paged(screen);
   return handed;
@@ -163,8 +223,7 @@ void wait_for_key(const pc::Screen& screen) {
   terminal::g_paging.start_wait();
   terminal::g_earlier.reset();
   for (;;) {
-    const auto& earlier = terminal::g_earlier;
-    g_session->wait_for_keys(earlier ? earlier->screen() : screen, terminal::g_keys);
+    g_session->wait_for_keys(terminal::paged_screen(screen), terminal::g_keys);
     if (terminal::take_paging_keys(screen)) return;
   }
 }
@@ -197,9 +256,7 @@ void stream_output(pc::Stream stream, const char* bytes, std::size_t length, boo
 void exit_process(std::uint8_t status) {
   g_session->finish_probe();
   terminal::guard::restore_for_exit();
-  line_end::end_open_lines();
-  const std::string hint = missing_font_hint("volmi", pc::file_opens());
-  write_all(2, hint.data(), hint.size());
+  host_start::explain_exit("volmi");
   std::_Exit(status);
 }
 

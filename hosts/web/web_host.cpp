@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "control/entry.h"
+#include "hosts/frame_layer.h"
 #include "hosts/host_options.h"
 #include "hosts/host_start.h"
+#include "hosts/key_bindings.h"
 #include "hosts/paging_back.h"
 #include "hosts/web/dom_keys.h"
 #include "hosts/web/rgba_frame.h"
@@ -67,7 +69,8 @@ constexpr double k_frame_ms = 16;
 constexpr int k_status_bad_option = 2;
 
 struct Host {
-  page_history::PagingBack paging;
+  page_history::PagingBack paging{key_bindings::web};
+  frame_layer::FrameLayer frames;  // the help screen over the page
   web::Frame frame;
   pc::Screen shown{};  // what the canvas shows
   double last_yield = 0;
@@ -123,15 +126,19 @@ void type(const key_press::TypedKey& key) {
   }
 }
 
-// Shows the page the paging is at: the live `screen`, or a kept one with the mark saying so.
+// Shows the page the paging is at: the live `screen`, or a kept one with the mark saying so,
+// with the help screen over it when that is asked for.
 void show_paged(const pc::Screen& screen) {
   const std::optional<page_history::Page> earlier = g_host.paging.shown();
+  frame_layer::Layer layer;
+  if (g_host.paging.help()) layer.panel = key_bindings::help_screen(key_bindings::web);
+  const pc::Screen& shown = g_host.frames.compose(earlier ? earlier->screen() : screen, layer);
   if (earlier) {
     g_host.shown = {};  // a kept page's pixels are gone once it is drawn
-    present(earlier->screen());
+    present(shown);
     g_host.shown = {};
   } else {
-    present(screen);
+    present(shown);
   }
   set_where(g_host.paging.where());
 }

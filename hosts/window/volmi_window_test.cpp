@@ -1,6 +1,10 @@
 // volmi-window end to end, under SDL's offscreen and dummy video drivers: the pages it presents
 // are volmi-shot's pixel for pixel, its keys reach the viewer, and it ends as the viewer does.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,8 +12,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "hosts/frame_layer.h"
+#include "hosts/key_bindings.h"
 #include "pc/screen.h"
 #include "testing/shot_runner.h"
 #include "testing/window_runner.h"
@@ -110,6 +117,17 @@ std::map<std::string, std::string> titles(const fs::path& dir) {
 
 // Whether `frame` shows `page` as the window draws it: mode 6's rows twice, enlarged by the
 // largest whole number that fits, centred, the rest black. Empty if so, else the first fault.
+// `page` with the window's help screen over it, as the layer composes it.
+Page with_help(const Page& page) {
+  const pc::Screen screen{6, true, page.width, page.height, page.pixels.data(), 1};
+  frame_layer::FrameLayer frames;
+  const pc::Screen& shown =
+      frames.compose(screen, {key_bindings::help_screen(key_bindings::window), {}});
+  Page out = page;
+  out.pixels.assign(shown.pixels, shown.pixels + page.pixels.size());
+  return out;
+}
+
 std::string compare(const RgbImage& frame, const Page& page) {
   const int repeat = page.height == 200 ? 2 : 1;
   const int fw = page.width, fh = page.height * repeat;
@@ -143,7 +161,8 @@ TEST_F(VolmiWindow, PresentsVolmiShotsPagesAndTakesTheSameKeys) {
   const PageCase cases[] = {
       {"mode 6, offscreen", "offscreen", "", "Space Space q", "space,space,q", 1},
       {"mode 6, dummy", "dummy", "", "x Return Q", "x,enter,Q", 1},
-      {"PgDn answers the next prompt as Q", "dummy", "/e", "x PageDown", "x,pgdn", 1},
+      {"keys without a character turn one page each", "dummy", "/e", "x F2 Insert q", "x,f2,ins,q",
+       1},
       {"Ctrl-S, Alt-Q, shifted Q", "offscreen", "/t", "Return ctrl+s alt+q Q",
        "enter,ctrl-s,alt-q,Q", 1},
       {"Ctrl-Break and Ctrl-C type nothing", "dummy", "/e", "Pause ctrl+Pause x ctrl+c Escape q",
@@ -245,6 +264,24 @@ TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
         {"004-7", "004", 0, 0},
         {"005", "005", 0, 0},
         {"last", "last", 0, 0}}},
+      {"arrows and the wheel page as b and Space; h and F1 show the keys, any key takes them away",
+       "offscreen",
+       "",
+       "Space Up wheel-down h x wheel-down Left F1 Escape Right Down q",
+       "space,space,down,q",
+       {{"001", "001", 0, 0},
+        {"002", "002", 0, 0},
+        {"002-1", "001", 1, 2},
+        {"002-2", "002", 0, 0},
+        {"002-3", "002+help", 0, 0},
+        {"002-4", "002", 0, 0},
+        {"003", "003", 0, 0},
+        {"003-1", "002", 2, 3},
+        {"003-2", "002+help", 2, 3},
+        {"003-3", "002", 2, 3},
+        {"003-4", "003", 0, 0},
+        {"004", "004", 0, 0},
+        {"last", "last", 0, 0}}},
   };
   const std::string live_title = "volmi \xE2\x80\x94 t.txt";
   std::string unavailable;
@@ -259,7 +296,12 @@ TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
     const std::map<std::string, std::string> title = titles(dump_dir());
     for (const Shown& f : c.frames) {
       SCOPED_TRACE(f.frame);
-      const auto page = testing_support::read_page(shot_dir() / (std::string(f.page) + ".png"));
+      // "002+help": volmi-shot's page 002 with the help screen over it.
+      const std::string name = f.page;
+      const bool help = name.ends_with("+help");
+      const std::string stem = help ? name.substr(0, name.size() - 5) : name;
+      auto page = testing_support::read_page(shot_dir() / (stem + ".png"));
+      if (help && page) page = with_help(*page);
       const auto frame = window_testing::read_ppm(dump_dir() / (std::string(f.frame) + ".ppm"));
       ASSERT_TRUE(page && frame);
       EXPECT_EQ(compare(*frame, *page), "");
@@ -280,12 +322,13 @@ TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
     std::string hint;  // what volmi-window adds on standard error
   };
   const Case cases[] = {
-      {{"missing.txt"}, ""},
-      {{}, ""},
+      {{"missing.txt"}, "\nvolmi-window: missing.txt: No such file or directory\n"},
+      {{}, "volmi-window: no FILE given; see volmi-window --help\n"},
       {{"t.txt", "/f=nowhere/"},
        "volmi-window: there is no nowhere/k1font16.fnt; volmi-mkfont makes the font files where "
        "volmi-window finds them without /f= (volmi-window --help tells where)\n"},
-      {{"t.txt", "/e", "/t", "/m0", "/m1"}, ""},
+      {{"t.txt", "/e", "/t", "/m0", "/m1"},
+       "volmi-window: at most three options follow FILE, not 4; see volmi-window --help\n"},
   };
   for (const auto& [args, hint] : cases) {
     const std::string what = args.empty() ? "no arguments" : args.back();
@@ -297,7 +340,8 @@ TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
     EXPECT_EQ(w.out, s.out) << what;
     EXPECT_EQ(w.err, s.err + hint) << what;
   }
-  EXPECT_EQ(run({"missing.txt"}, "no-such-driver", "").err, "FILE NOT FOUND");
+  EXPECT_EQ(run({"missing.txt"}, "no-such-driver", "").err,
+            "FILE NOT FOUND\nvolmi-window: missing.txt: No such file or directory\n");
 }
 
 TEST_F(VolmiWindow, MessagesShowTheControlBytesOfOutsideTextEscaped) {
@@ -318,6 +362,14 @@ TEST_F(VolmiWindow, MessagesShowTheControlBytesOfOutsideTextEscaped) {
       dump.err.starts_with("volmi-window: cannot write " + dir_.path().string() + "/\\x1b[1m/"))
       << dump.err;
   EXPECT_EQ(dump.err.find('\x1b'), std::string::npos);
+
+  // A file name in the window's title.
+  const std::string name = "t\x1b]0;x\x07\x9b\xff.txt";
+  fs::copy_file(dir_.path() / "t.txt", dir_.path() / name);
+  const WindowRun titled = run({name}, "offscreen", "q");
+  if (titled.err.starts_with(k_no_window)) GTEST_SKIP() << titled.err;
+  EXPECT_EQ(titled.status, 1);
+  EXPECT_EQ(titles(dump_dir()).at("001"), "volmi \xE2\x80\x94 t\\x1b]0;x\\x07\\x9b\\xff.txt");
 }
 
 TEST_F(VolmiWindow, WithoutADisplayOneMessageAndStatus1) {
@@ -350,6 +402,68 @@ TEST_F(VolmiWindow, WithoutDisplayOrDriverOneMessageAtOnce) {
     EXPECT_EQ(w.err, std::string(k_no_window) + c.reason +
                          "; volmi runs in a terminal, volmi-shot writes PNG pages\n");
     EXPECT_TRUE(fs::is_empty(dump_dir()));
+  }
+}
+
+// An X display on TCP that takes connections and never answers them; `connected` appears when
+// the first one is taken.
+class SilentDisplay {
+ public:
+  explicit SilentDisplay(fs::path connected) : connected_(std::move(connected)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (number_ = 100; number_ < 1000; ++number_) {  // display N listens on port 6000 + N
+      address.sin_port = htons(static_cast<std::uint16_t>(6000 + number_));
+      if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    }
+    if (number_ == 1000 || ::listen(fd_, 4) != 0) return;
+    accepting_ = std::thread([this] {
+      const int client = ::accept(fd_, nullptr, nullptr);
+      if (client < 0) return;
+      std::ofstream(connected_) << "";
+      held_ = client;  // open, unanswered, until the test ends
+    });
+  }
+  ~SilentDisplay() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (accepting_.joinable()) accepting_.join();
+    if (held_ >= 0) ::close(held_);
+    ::close(fd_);
+  }
+  bool listening() const { return accepting_.joinable(); }
+  std::string name() const { return "127.0.0.1:" + std::to_string(number_); }
+
+ private:
+  fs::path connected_;
+  int fd_ = -1, held_ = -1, number_ = 0;
+  std::thread accepting_;
+};
+
+TEST_F(VolmiWindow, ADisplayThatNeverAnswersIsGivenUpOrEndedByOneSignal) {
+  for (const bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "SIGTERM while it connects" : "no signal");
+    const fs::path connected = dir_.path() / "connected";
+    fs::remove(connected);
+    SilentDisplay display(connected);
+    ASSERT_TRUE(display.listening());
+    RunOptions options;
+    options.env = {{"DISPLAY", display.name()}, {"WAYLAND_DISPLAY", ""}};
+    if (signalled) options.signal_when = connected;
+    const WindowRun w = run({"t.txt"}, "", "", options);
+    ASSERT_FALSE(w.timed_out);
+    EXPECT_EQ(w.signalled, signalled);
+    if (signalled) {
+      EXPECT_EQ(w.status, 128 + SIGTERM);
+      EXPECT_EQ(w.err, "");
+    } else {
+      EXPECT_EQ(w.status, 1);
+      EXPECT_EQ(w.err, std::string(k_no_window) +
+                           "the display did not answer within 5 s (DISPLAY=" + display.name() +
+                           ", WAYLAND_DISPLAY=); volmi runs in a terminal, volmi-shot writes PNG "
+                           "pages\n");
+    }
   }
 }
 

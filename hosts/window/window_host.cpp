@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,7 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/font_hint.h"
+#include "hosts/frame_layer.h"
+#include "hosts/host_start.h"
+#include "hosts/key_bindings.h"
 #include "hosts/line_end.h"
 #include "hosts/paging_back.h"
 #include "hosts/printable.h"
@@ -41,13 +44,26 @@ constexpr std::chrono::milliseconds k_event_interval{2};
 constexpr int k_wait_slice_ms = 100;
 // While the text is quiet, events are waited for this long before the text is looked at again.
 constexpr int k_stall_slice_ms = 20;
+// A display that has not let the window open by then is taken as one that never will.
+constexpr int k_connect_seconds = 5;
+
+std::string no_window(const std::string& reason) {
+  return "volmi-window: cannot open a window: " + reason +
+         "; volmi runs in a terminal, volmi-shot writes PNG pages\n";
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return printable(value != nullptr ? value : "");
+}
 
 struct Host {
   HostSettings settings;
   std::deque<ScriptStep> script;
   WindowSession session;
   KeyMapper mapper;
-  page_history::PagingBack paging;
+  page_history::PagingBack paging{key_bindings::window};
+  frame_layer::FrameLayer frames;  // the help screen over the page
   int waits = 0;
   int steps = 0;         // host keys acted on during the current wait, for the dumps
   bool stalled = false;  // the text went quiet: the title says that volmi waits for it
@@ -84,10 +100,19 @@ void need_window(const pc::Screen& screen) {
   if (session.is_open() && session.frame() == frame_size(screen)) return;
   signals::set_holding(true);
   std::string error;
-  if (session.open(screen, g_host->settings.title, window_lost, error)) return;
+  const bool connecting = !session.is_open();
+  if (connecting) {
+    signals::begin_connecting(
+        k_connect_seconds,
+        no_window("the display did not answer within " + std::to_string(k_connect_seconds) +
+                  " s (DISPLAY=" + environment("DISPLAY") +
+                  ", WAYLAND_DISPLAY=" + environment("WAYLAND_DISPLAY") + ")"));
+  }
+  const bool opened = session.open(screen, g_host->settings.title, window_lost, error);
+  if (connecting) signals::end_connecting();
+  if (opened) return;
   give_back();
-  const std::string message = "volmi-window: cannot open a window: " + printable(error) +
-                              "; volmi runs in a terminal, volmi-shot writes PNG pages\n";
+  const std::string message = no_window(printable(error));
   write_all(2, message.data(), message.size());
   pc::dos_exit(1);
 }
@@ -121,7 +146,13 @@ void show(const pc::Screen& screen, const std::string& dump_name = "") {
   pc::dos_exit(1);
 }
 
-void handle(const SDL_Event& event, std::vector<TypedKey>& keys) {
+// A key from the window, or a notch of the mouse wheel (which no PC key is).
+struct Input {
+  TypedKey key;
+  std::optional<key_bindings::Input> wheel;
+};
+
+void handle(const SDL_Event& event, std::vector<Input>& inputs) {
   switch (event.type) {
     case SDL_QUIT:
       closed_by_user();
@@ -137,20 +168,39 @@ void handle(const SDL_Event& event, std::vector<TypedKey>& keys) {
         g_host->session.redraw();
       }
       break;
-    default:
-      g_host->mapper.feed(event, keys);
+    case SDL_MOUSEWHEEL: {
+      // One input a notch; a flipped wheel (natural scrolling) counts the other way.
+      const int notches =
+          event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      for (int i = 0; i < std::min(std::abs(notches), 8); ++i) {
+        inputs.push_back(Input{
+            {}, notches > 0 ? key_bindings::Input::wheel_up : key_bindings::Input::wheel_down});
+      }
       break;
+    }
+    default: {
+      std::vector<TypedKey> keys;
+      g_host->mapper.feed(event, keys);
+      for (const TypedKey& key : keys) inputs.push_back(Input{key, std::nullopt});
+      break;
+    }
   }
 }
 
-void take_events(std::vector<TypedKey>& keys) {
+void take_events(std::vector<Input>& inputs) {
   g_host->last_events = Clock::now();
   SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) handle(event, keys);
+  while (SDL_PollEvent(&event) == 1) handle(event, inputs);
   check_window();
 }
 
-void type(const TypedKey& key) {
+// A key typed while the viewer draws: the wheel down is Space then, up is dropped.
+void type(const Input& input) {
+  if (input.wheel) {
+    if (*input.wheel == key_bindings::Input::wheel_down) pc::type_key(pc::k_key_space);
+    return;
+  }
+  const TypedKey& key = input.key;
   if (key.ctrl_break) {
     pc::press_ctrl_break();
   } else {
@@ -174,8 +224,8 @@ void play_script() {
 }
 
 // Waits until the window gives at least one key.
-std::vector<TypedKey> next_keys() {
-  std::vector<TypedKey> keys;
+std::vector<Input> next_keys() {
+  std::vector<Input> keys;
   for (;;) {
     take_events(keys);
     if (!keys.empty()) return keys;
@@ -191,11 +241,14 @@ void show_paged(const pc::Screen& screen, const std::string& dump_name) {
   Host& h = *g_host;
   const std::optional<page_history::Page> earlier = h.paging.shown();
   const pc::Screen page = earlier ? earlier->screen() : screen;
+  frame_layer::Layer layer;
+  if (h.paging.help()) layer.panel = key_bindings::help_screen(key_bindings::window);
+  const pc::Screen& shown = h.frames.compose(page, layer);
   h.session.invalidate();
-  need_window(page);
+  need_window(shown);
   h.session.set_title(earlier ? h.settings.title + " (" + h.paging.where() + ")"
                               : h.settings.title);
-  show(page, dump_name);
+  show(shown, dump_name);
 }
 
 // The text came again (or the viewer goes on without it): the title is volmi's own again.
@@ -247,9 +300,9 @@ void keyboard_polled(const pc::Screen& screen) {
     window::show(screen);
   }
   if (h.session.is_open() && now - h.last_events >= window::k_event_interval) {
-    std::vector<window::TypedKey> keys;
+    std::vector<window::Input> keys;
     window::take_events(keys);
-    for (const window::TypedKey& key : keys) window::type(key);
+    for (const window::Input& key : keys) window::type(key);
   }
 }
 
@@ -283,12 +336,13 @@ void wait_for_key(const pc::Screen& screen) {
   for (;;) {
     window::play_script();
     bool handed = false;
-    for (const window::TypedKey& key : window::next_keys()) {
+    for (const window::Input& key : window::next_keys()) {
       if (handed) {
         window::type(key);
         continue;
       }
-      const page_history::PagingBack::Outcome outcome = h.paging.press(key.key, key.ctrl_break);
+      const page_history::PagingBack::Outcome outcome =
+          key.wheel ? h.paging.press(*key.wheel) : h.paging.press(key.key.key, key.key.ctrl_break);
       if (outcome.to_viewer) {
         handed = true;
         if (outcome.moved) window::show_paged(screen, "");
@@ -317,16 +371,17 @@ void text_stalled(const pc::Screen& screen, int fd) {
     window::show(screen);
   }
   // One slice of events; DOS looks at the text again after it.
-  std::vector<window::TypedKey> keys;
-  window::take_events(keys);
+  std::vector<window::Input> inputs;
+  window::take_events(inputs);
   SDL_Event event;
-  if (keys.empty() && SDL_WaitEventTimeout(&event, window::k_stall_slice_ms) == 1)
-    window::handle(event, keys);
+  if (inputs.empty() && SDL_WaitEventTimeout(&event, window::k_stall_slice_ms) == 1)
+    window::handle(event, inputs);
   window::check_window();
-  for (const window::TypedKey& key : keys) {
-    const auto character = static_cast<char>(key.key & 0xFF);
-    if (!key.ctrl_break && (character == 'q' || character == 'Q')) pc::quit_while_waiting();
-    window::type(key);  // the viewer's, when it reads keys again
+  for (const window::Input& input : inputs) {
+    const auto character = static_cast<char>(input.key.key & 0xFF);
+    if (!input.wheel && !input.key.ctrl_break && (character == 'q' || character == 'Q'))
+      pc::quit_while_waiting();
+    window::type(input);  // the viewer's, when it reads keys again
   }
 }
 
@@ -339,9 +394,7 @@ void stream_output(pc::Stream stream, const char* bytes, std::size_t length, boo
 
 void exit_process(std::uint8_t status) {
   if (g_host) window::give_back();
-  line_end::end_open_lines();
-  const std::string hint = missing_font_hint("volmi-window", pc::file_opens());
-  write_all(2, hint.data(), hint.size());
+  host_start::explain_exit("volmi-window");
   std::_Exit(status);
 }
 
