@@ -143,13 +143,13 @@ TEST(Dos, BareNamesMissingHereAreLookedForOnTheDataPath) {
     std::string name;
     std::string contents;  // empty: not found
     std::vector<std::string> searched;
-    std::string path;  // where it was opened, or last looked for
+    std::string path;  // where it was opened, or the last place it was looked for
   };
   const Case cases[] = {
       {name, "from b", {s.data_path[0], s.data_path[1]}, pc::path_in(s.data_path[1], name)},
       {"sub/x", "", {}, "sub/x"},  // a directory part: the name alone counts
       {"sub\\x", "", {}, "sub/x"},
-      {"missing.bin", "", s.data_path, "missing.bin"},
+      {"missing.bin", "", s.data_path, pc::path_in(s.data_path[2], "missing.bin")},
       {"pc", "", {}, "pc"},  // the current directory holds it, as a directory
       {"CMakeLists.txt", "", {}, "CMakeLists.txt"},  // the current directory's own file is taken
   };

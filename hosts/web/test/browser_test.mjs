@@ -145,6 +145,14 @@ test('Space turns the pages, b pages back through the history and forward again'
   state = await press('Space');
   assert.equal(state.waits, 4);
   await assertCanvasIs(png(reference.out, 4), 'the next page');
+  // h shows the help over the page and is no wait; any key takes it away, the page as it was.
+  const before = (await canvasPixels()).rgba;
+  state = await press('h');
+  assert.equal(state.waits, 4);
+  assert.notEqual((await canvasPixels()).rgba, before, 'no help screen');
+  state = await press('x');
+  assert.equal(state.waits, 4);
+  await assertCanvasIs(png(reference.out, 4), 'the page after the help');
 });
 
 test('a click on the right half turns the page, on the left half pages back; so does the wheel',
