@@ -120,26 +120,23 @@ std::uint16_t shift_jis_of(char32_t c) {
   return table()[c];
 }
 
-std::uint16_t shift_jis_of_cell(int row, int cell) {
-  return cell_character(row, cell) != 0 ? cell_code(row, cell) : k_geta;
+char32_t unicode_of(std::uint16_t code) {
+  if (code < 0x80) return code == 0x5C ? 0xA5 : code == 0x7E ? 0x203E : code;
+  if (code >= 0xA1 && code <= 0xDF) return 0xFF61 + code - 0xA1u;
+  const unsigned lead = code >> 8, trail = code & 0xFF;
+  if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF)) || trail < 0x40 ||
+      trail > 0xFC || trail == 0x7F) {
+    return 0;
+  }
+  // Each lead byte holds two rows: 0x40-0x9E the odd one, 0x9F-0xFC the even one.
+  const unsigned first_row = 2 * (lead - (lead <= 0x9F ? 0x81 : 0xC1)) + 1;
+  const bool even = trail >= 0x9F;
+  const unsigned cell = even ? trail - 0x9E : trail - (trail <= 0x7E ? 0x3F : 0x40);
+  return cell_character(static_cast<int>(first_row + even), static_cast<int>(cell));
 }
 
-char32_t unicode_of(std::uint16_t code) {
-  if (code == 0x5C) return 0xA5;
-  if (code == 0x7E) return 0x203E;
-  if (code < 0x80) return code;
-  if (code >= 0xA1 && code <= 0xDF) return 0xFF61 + (code - 0xA1);
-  const int lead = code >> 8, trail = code & 0xFF;
-  if (!(within(static_cast<std::uint8_t>(lead), 0x81, 0x9F) ||
-        within(static_cast<std::uint8_t>(lead), 0xE0, 0xEF)) ||
-      !is_trail(static_cast<std::uint8_t>(trail)))
-    return 0;
-  // The inverse of cell_code: odd rows take trail bytes 0x40-0x9E, even rows 0x9F-0xFC.
-  const int pair = lead <= 0x9F ? lead - 0x80 : lead - 0xC0;
-  const int row = trail <= 0x9E ? 2 * pair - 1 : 2 * pair;
-  const int cell = trail <= 0x7E ? trail - 0x3F : trail <= 0x9E ? trail - 0x40 : trail - 0x9E;
-  if (row == 13) return 0;  // NEC's row, CP932's and not Shift-JIS's
-  return cell_character(row, cell);
+std::uint16_t shift_jis_of_cell(int row, int cell) {
+  return cell_character(row, cell) != 0 ? cell_code(row, cell) : k_geta;
 }
 
 std::optional<OwnEncoding> own_encoding(std::string_view name) {

@@ -26,6 +26,12 @@ inline constexpr std::uint16_t k_geta = 0x81AC;
 // that none of these hold gives k_geta.
 std::uint16_t shift_jis_of(char32_t c);
 
+// The Unicode character of a Shift-JIS code (below 0x100 a single byte, else lead << 8 | trail),
+// as glibc's SHIFT_JIS reads it: the JIS X 0201 yen sign for 0x5C, overline for 0x7E, the
+// standard's mapping of JIS X 0208 (U+301C for 0x8160); row 13 as CP932 fills it (①); 0 for a
+// code with no character.
+char32_t unicode_of(std::uint16_t code);
+
 // The Shift-JIS code of JIS X 0208 row 1-94 and cell 1-94, or k_geta for a cell without a
 // character (row 13 holds NEC's).
 std::uint16_t shift_jis_of_cell(int row, int cell);
@@ -43,12 +49,6 @@ enum class OwnEncoding : std::uint8_t {
 
 // Which of them `name` stands for (UTF-8, utf8, EUC-JP, Windows-31J, ...), if any.
 std::optional<OwnEncoding> own_encoding(std::string_view name);
-
-// The Unicode character of a Shift-JIS code (below 0x100 a single byte, else lead << 8 | trail),
-// as Shift-JIS reads it: the JIS X 0201 yen sign for 0x5C, overline for 0x7E, the half-width
-// katakana, the characters of JIS X 0208 (U+301C for 0x8160); 0 for a code with no character
-// (NEC's row 13 among them, which is CP932's).
-char32_t unicode_of(std::uint16_t code);
 
 class ShiftJisConverter {
  public:

@@ -171,6 +171,35 @@ TEST(ShiftJisOf, AgreesWithTheCLibraryOverTheWholePlane) {
   EXPECT_EQ(extra_code_points, 74 + 4);
 }
 
+// The way back, for the text of a page: every code that has a character gives one that leads to
+// it again (row 13's repeats of rows 1 and 2 to those), and the cells JIS X 0208 and row 13
+// leave empty give none.
+TEST(UnicodeOf, LeadsBackToTheCode) {
+  struct Case {
+    std::uint16_t code;
+    char32_t unicode;
+  };
+  const Case cases[] = {
+      {0x41, U'A'},     {0x5C, 0xA5},     {0x7E, 0x203E},   {0xB1, 0xFF71},   {0xDF, 0xFF9F},
+      {0x82A0, 0x3042}, {0x8160, 0x301C}, {0x889F, 0x4E9C}, {0xEAA4, 0x7199}, {0x8240, 0},
+      {0x81AD, 0},      {0xEB40, 0},      {0x80, 0},        {0xA0, 0},        {0x8140, 0x3000},
+      {0x81A1, 0x25A0}, {0x8740, 0x2460}, {0x8790, 0x2252}, {0x879E, 0},      {0x829E, 0},
+      {0x82F1, 0x3093},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pc::unicode_of(c.code), c.unicode) << std::hex << c.code;
+  int with_character = 0;
+  for (unsigned code = 0x80; code < 0x10000; ++code) {
+    const char32_t u = pc::unicode_of(static_cast<std::uint16_t>(code));
+    if (u == 0) continue;
+    ++with_character;
+    EXPECT_EQ(pc::unicode_of(pc::shift_jis_of(u)), u) << std::hex << code;
+    if (code >> 8 != 0x87) {
+      EXPECT_EQ(pc::shift_jis_of(u), code) << std::hex << code;
+    }
+  }
+  EXPECT_EQ(with_character, 6879 + 63 + 83);  // JIS X 0208, 0xA1-0xDF, row 13
+}
+
 // Each character of JIS X 0208 and row 13, written by glibc in each encoding we convert
 // ourselves, comes back as its cell.
 TEST(ShiftJisConverter, EveryCellComesThroughEachEncodingOfOurOwn) {
@@ -206,30 +235,6 @@ TEST(ShiftJisConverter, EveryCellComesThroughEachEncodingOfOurOwn) {
     }
   }
   EXPECT_GT(checked, 7 * 6879);
-}
-
-// The way back, for the text of a page: every code that has a character gives one that leads to
-// it again, and the cells JIS X 0208 leaves empty give none.
-TEST(UnicodeOf, LeadsBackToTheCode) {
-  struct Case {
-    std::uint16_t code;
-    char32_t unicode;
-  };
-  const Case cases[] = {
-      {0x41, U'A'},     {0x5C, 0xA5},     {0x7E, 0x203E},   {0xB1, 0xFF71},
-      {0xDF, 0xFF9F},   {0x82A0, 0x3042}, {0x8160, 0x301C}, {0x889F, 0x4E9C},
-      {0xEAA4, 0x7199}, {0x8240, 0},      {0x81AD, 0},      {0xEB40, 0},
-      {0x80, 0},        {0xA0, 0},        {0x8140, 0x3000}, {0x81A1, 0x25A0},
-  };
-  for (const Case& c : cases) EXPECT_EQ(pc::unicode_of(c.code), c.unicode) << std::hex << c.code;
-  int with_character = 0;
-  for (unsigned code = 0x80; code < 0x10000; ++code) {
-    const char32_t u = pc::unicode_of(static_cast<std::uint16_t>(code));
-    if (u == 0) continue;
-    ++with_character;
-    EXPECT_EQ(pc::shift_jis_of(u), code) << std::hex << code;
-  }
-  EXPECT_EQ(with_character, 6879 + 63);  // JIS X 0208, the katakana and marks 0xA1-0xDF
 }
 
 TEST(ShiftJisConverter, ConvertsEachEncoding) {

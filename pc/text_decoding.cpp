@@ -430,6 +430,10 @@ long DecodedText::read(void* buffer, std::size_t count) {
       done += n;
       continue;
     }
+    // A pipe that has nothing more now: what came is handed out (the viewer shows it), and the
+    // next read waits.
+    const bool nothing_now = done > 0 && may_wait_ && !input_ended_ && !readable_within(fd_, 0);
+    if (nothing_now && (state_ == State::raw || input_.empty())) return static_cast<long>(done);
     switch (state_) {
       case State::undecided:
         if (read_failed_ && input_.empty()) {
@@ -462,6 +466,14 @@ long DecodedText::read(void* buffer, std::size_t count) {
           if (!read_failed_ || done > 0) return static_cast<long>(done);
           state_ = State::failed;
           return -1;
+        }
+        if (nothing_now) {  // what is held, converted; the rest of a character waits
+          ready_.clear();
+          next_ = 0;
+          const std::size_t used = converter_->convert(input_, false, ready_);
+          input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(used));
+          if (ready_.empty()) return static_cast<long>(done);
+          break;
         }
         convert_more();
         break;

@@ -83,9 +83,11 @@ class DecodedText {
   DecodedText(const DecodedText&) = delete;
   DecodedText& operator=(const DecodedText&) = delete;
 
-  // As read_whole, of the Shift-JIS text: a failed read of the file is reported (-1) where it
-  // comes in the text. Bytes passed as they are go on being read from the file after that, as
-  // from any file; a converted text, or one whose converter could not be made, stays failed.
+  // As read_whole, of the Shift-JIS text, but for a text that is not a regular file: what has
+  // come is handed out when no more is there to read. A failed read of the file is reported
+  // (-1) where it comes in the text. Bytes passed as they are go on being read from the file
+  // after that, as from any file; a converted text, or one whose converter could not be made,
+  // stays failed.
   long read(void* buffer, std::size_t count);
   // Positions the text at `offset` from its start: only while it passes bytes as they are.
   bool seek(std::uint32_t offset);

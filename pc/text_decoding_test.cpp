@@ -148,15 +148,16 @@ class Source {
   std::thread writer_;
 };
 
-// Everything the viewer would read, `piece` bytes per read.
+// Everything the viewer would read, `piece` bytes per read, to the end (a read of nothing): a
+// pipe's reads may be short.
 std::string read_all(pc::DecodedText& text, std::size_t piece) {
   std::string all;
   std::string buffer(piece, '\0');
   for (;;) {
     const long n = text.read(buffer.data(), piece);
     if (n < 0) return all + "<failed>";
+    if (n == 0) return all;
     all.append(buffer, 0, static_cast<std::size_t>(n));
-    if (static_cast<std::size_t>(n) < piece) return all;  // a short read: the end
   }
 }
 

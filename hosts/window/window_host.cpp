@@ -368,9 +368,10 @@ void text_stalled(const pc::Screen& screen, int fd) {
     window::need_window(screen);
     h.session.set_title(h.settings.title + " (waiting for input)");
     h.session.invalidate();
-    window::show(screen);
+    window::show(screen, "waiting.ppm");
   }
   // One slice of events; DOS looks at the text again after it.
+  window::play_script();
   std::vector<window::Input> inputs;
   window::take_events(inputs);
   SDL_Event event;
@@ -379,8 +380,9 @@ void text_stalled(const pc::Screen& screen, int fd) {
   window::check_window();
   for (const window::Input& input : inputs) {
     const auto character = static_cast<char>(input.key.key & 0xFF);
-    if (!input.wheel && !input.key.ctrl_break && (character == 'q' || character == 'Q'))
-      pc::quit_while_waiting();
+    const bool quit =
+        !input.wheel && !input.key.ctrl_break && (character == 'q' || character == 'Q');
+    if (quit) pc::quit_while_waiting();
     window::type(input);  // the viewer's, when it reads keys again
   }
 }
