@@ -85,6 +85,9 @@
     const channel = new MessageChannel();
     let resume = null;
     channel.port1.onmessage = () => { const f = resume; resume = null; if (f) f(); };
+    // An ImageData over the frame in the wasm memory, made again only when the frame moves or
+    // the memory grows (its old buffer is then detached).
+    let image = null;
     return {
       present(rgba, width, height) {
         if (canvas.width !== width || canvas.height !== height) {
@@ -92,8 +95,12 @@
           canvas.height = height;
           fit();
         }
-        const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-        context.putImageData(new ImageData(pixels, width, height), 0, 0);
+        if (!image || image.data.buffer !== rgba.buffer || image.data.byteOffset !== rgba.byteOffset ||
+            image.width !== width || image.height !== height) {
+          image = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
+                                width, height);
+        }
+        context.putImageData(image, 0, 0);
         state.frames++;
       },
       where(text) { $('where').textContent = text; },
