@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -171,6 +172,13 @@ FileHandle dos_open(const char* dos_path) {
   record.opened = true;
   detail::DosState::OpenFile& file = d.open_files.emplace_back();
   file.fd = fd;
+  if (record.text) {
+    d.text_fd = fd;
+    d.text_progress.opened = true;
+    struct stat st {};
+    if (!d.text_file->standard_input && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+      d.text_progress.size = static_cast<std::uint64_t>(st.st_size);
+  }
   if (record.text && d.text_file->encoding.kind != TextEncoding::Kind::shift_jis)
     file.text = std::make_unique<DecodedText>(fd, d.text_file->encoding);
   // The text is read once from start to end, in pieces of its own size: buffers would only hold
@@ -183,13 +191,55 @@ const std::vector<FileOpen>& file_opens() {
   return detail::dos().opens;
 }
 
-long dos_read(FileHandle file, void* buffer, std::size_t count) {
+namespace {
+
+long read_file(FileHandle file, void* buffer, std::size_t count) {
   if (detail::DosState::OpenFile* f = detail::open_file_of(file)) {
     if (f->text) return f->text->read(buffer, count);
     if (f->cache) return f->cache->read(buffer, count);
   }
   // Like DOS on a disk file: all that was asked for, unless the file ends first.
   return read_whole(file, buffer, count);
+}
+
+// A read of the text file, cut at its first 0x1A, and the progress it makes.
+long read_text(FileHandle file, void* buffer, std::size_t count) {
+  detail::DosState& d = detail::dos();
+  TextProgress& progress = d.text_progress;
+  long got = d.text_cut ? 0 : read_file(file, buffer, count);
+  if (got > 0) {
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    const auto* end = bytes + got;
+    const auto* cut = std::find(bytes, end, std::uint8_t{0x1A});
+    if (cut != end) {
+      d.text_cut = true;
+      got = cut - bytes;
+    }
+  }
+  if (got <= 0) {
+    progress.ended = true;
+    if (progress.size) progress.read = *progress.size;
+    return got;
+  }
+  const detail::DosState::OpenFile* f = detail::open_file_of(file);
+  progress.read = f != nullptr && f->text ? f->text->source_offset()
+                                          : progress.read + static_cast<std::uint64_t>(got);
+  return got;
+}
+
+}  // namespace
+
+long dos_read(FileHandle file, void* buffer, std::size_t count) {
+  if (file == detail::dos().text_fd) return read_text(file, buffer, count);
+  return read_file(file, buffer, count);
+}
+
+TextProgress text_progress() {
+  return detail::dos().text_progress;
+}
+
+bool text_ended() {
+  return detail::dos().text_progress.ended;
 }
 
 bool dos_seek(FileHandle file, std::uint32_t offset) {

@@ -134,6 +134,7 @@ void DecodedText::decide() {
         break;
       }
       have += static_cast<std::size_t>(n);
+      file_read_ += static_cast<std::uint64_t>(n);
     }
     input_.resize(have);
     switch (detect_encoding(input_, input_ended_ && !read_failed_)) {
@@ -168,9 +169,11 @@ void DecodedText::decide() {
 void DecodedText::convert_more() {
   ready_.clear();
   next_ = 0;
+  piece_start_ = file_read_ - input_.size();
   for (;;) {
     const std::size_t used = converter_->convert(input_, input_ended_, ready_);
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(used));
+    piece_length_ = file_read_ - input_.size() - piece_start_;
     if (!ready_.empty() || input_ended_) return;
     // All used up, or the start of a character that the next bytes complete.
     const std::size_t kept = input_.size();
@@ -179,6 +182,7 @@ void DecodedText::convert_more() {
     do n = ::read(fd_, input_.data() + kept, k_chunk);
     while (n < 0 && errno == EINTR);
     input_.resize(kept + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    file_read_ += static_cast<std::uint64_t>(std::max<ssize_t>(n, 0));
     if (n <= 0) {
       input_ended_ = true;
       read_failed_ = n < 0;
@@ -209,6 +213,7 @@ long DecodedText::read(void* buffer, std::size_t count) {
         }
         const long n = read_whole(fd_, out + done, count - done);
         if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
+        file_read_ += static_cast<std::uint64_t>(n);
         return static_cast<long>(done) + n;
       }
       case State::converting:
@@ -232,7 +237,15 @@ bool DecodedText::seek(std::uint32_t offset) {
   ready_.clear();
   next_ = 0;
   read_failed_ = false;
+  file_read_ = offset;
   return true;
+}
+
+std::uint64_t DecodedText::source_offset() const {
+  const std::uint64_t left = ready_.size() - next_;
+  if (state_ != State::converting) return file_read_ - left;
+  if (ready_.empty()) return piece_start_ + piece_length_;
+  return piece_start_ + piece_length_ * next_ / ready_.size();
 }
 
 }  // namespace pc
