@@ -36,12 +36,18 @@ TEST(CommandLine, HelpTellsANewcomerWhatToDo) {
     const char* first_line;
   };
   const Case cases[] = {
-      {k_volmi, "--help", "usage: volmi [--encoding=NAME] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
-      {k_volmi, "-h", "usage: volmi [--encoding=NAME] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
+      {k_volmi, "--help",
+       "usage: volmi [--encoding=NAME] [+NUMBER | +/PATTERN] FILE [/e | /t] [/m0 | /m1] "
+       "[/f=DIR/]\n"},
+      {k_volmi, "-h",
+       "usage: volmi [--encoding=NAME] [+NUMBER | +/PATTERN] FILE [/e | /t] [/m0 | /m1] "
+       "[/f=DIR/]\n"},
       {k_window, "--help",
-       "usage: volmi-window [--encoding=NAME] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
+       "usage: volmi-window [--encoding=NAME] [+NUMBER | +/PATTERN] FILE [/e | /t] [/m0 | /m1] "
+       "[/f=DIR/]\n"},
       {k_window, "-h",
-       "usage: volmi-window [--encoding=NAME] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
+       "usage: volmi-window [--encoding=NAME] [+NUMBER | +/PATTERN] FILE [/e | /t] [/m0 | /m1] "
+       "[/f=DIR/]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.option);
@@ -50,8 +56,8 @@ TEST(CommandLine, HelpTellsANewcomerWhatToDo) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out.starts_with(c.first_line)) << r.out;
     for (const char* words :
-         {"--encoding=NAME", "auto", "/f=DIR/", "Ctrl-S", "b, PgUp, Backspace", "G, End",
-          "k1font16.fnt", "    /data/home/volmi\n", "    /data/system/volmi\n",
+         {"--encoding=NAME", "auto", "/f=DIR/", "Ctrl-S", "b, PgUp, Backspace", "G, End", "+NUMBER",
+          "+/PATTERN", "k1font16.fnt", "    /data/home/volmi\n", "    /data/system/volmi\n",
           "    volmi-mkfont\n", "sudo apt install xfonts-intl-japanese"}) {
       EXPECT_NE(r.out.find(words), std::string::npos) << words;
     }
@@ -90,6 +96,44 @@ TEST(CommandLine, MalformedHostOptionsEndWithStatus2AndOneLine) {
         error.replace(at, 7, program);
       EXPECT_EQ(r.status, 2) << program << " " << c.error;
       EXPECT_EQ(r.err, program + ": " + error);
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+TEST(CommandLine, PlusIsAPageOrAPatternBeforeFile) {
+  testing_support::TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // after "PROGRAM: ", or the viewer's own (volmi-window's, with no display)
+  };
+  const Case cases[] = {
+      {{"+", "t.txt"}, 2, "+ is neither +NUMBER (a page) nor +/PATTERN; see PROGRAM --help\n"},
+      {{"+abc", "t.txt"},
+       2,
+       "+abc is neither +NUMBER (a page) nor +/PATTERN; see PROGRAM --help\n"},
+      {{"+0", "t.txt"}, 2, "+0: pages are numbered from 1 to 2147483647; see PROGRAM --help\n"},
+      {{"+/", "t.txt"},
+       2,
+       "+/ needs a PATTERN: +/word starts at the first page with word; see PROGRAM --help\n"},
+      {{"+12", "missing.txt"}, 1, "FILE NOT FOUND"},
+      {{"+/word", "missing.txt"}, 1, "FILE NOT FOUND"},
+      {{"./+x"}, 1, "FILE NOT FOUND"},
+  };
+  for (const std::string program : {"volmi", "volmi-window"}) {
+    for (const Case& c : cases) {
+      std::string err = c.err;
+      if (c.status == 2) {
+        err = program + ": " + err;
+        err.replace(err.find("PROGRAM"), 7, program);
+      }
+      // volmi has no terminal here: only a refused option ends it before it looks for one.
+      if (program == "volmi" && c.status != 2) continue;
+      const ProcessResult r =
+          run(program == "volmi" ? k_volmi : k_window, c.args, dir.path().string());
+      EXPECT_EQ(r.status, c.status) << program << " " << c.args[0];
+      EXPECT_EQ(r.err, err);
       EXPECT_EQ(r.out, "");
     }
   }

@@ -1,10 +1,42 @@
 #include "hosts/host_options.h"
 
+#include <charconv>
+#include <limits>
 #include <string_view>
 
 #include "hosts/printable.h"
 
 namespace host_options {
+namespace {
+
+// +NUMBER or +/PATTERN in `arg`; false, with `error` set, for anything else after a +.
+bool read_start_at(std::string_view arg, StartAt& start, std::string& error) {
+  const std::string_view rest = arg.substr(1);
+  if (rest.starts_with('/')) {
+    if (rest.size() == 1) {
+      error = "+/ needs a PATTERN: +/word starts at the first page with word";
+      return false;
+    }
+    start = StartAt{0, std::string(rest.substr(1))};
+    return true;
+  }
+  int page = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), page);
+  const bool digits = !rest.empty() && rest[0] >= '0' && rest[0] <= '9';
+  if (!digits || end != rest.data() + rest.size()) {
+    error = printable(arg) + " is neither +NUMBER (a page) nor +/PATTERN";
+    return false;
+  }
+  if (ec != std::errc{} || page < 1) {
+    error = printable(arg) + ": pages are numbered from 1 to " +
+            std::to_string(std::numeric_limits<int>::max());
+    return false;
+  }
+  start = StartAt{page, ""};
+  return true;
+}
+
+}  // namespace
 
 std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string& error) {
   HostOptions o;
@@ -20,6 +52,10 @@ std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string
     if (arg == "--") {
       ++i;
       break;
+    }
+    if (arg.starts_with('+')) {
+      if (!read_start_at(arg, o.start, error)) return std::nullopt;
+      continue;
     }
     if (!arg.starts_with("--")) break;  // FILE
     if (arg.starts_with("--encoding=")) {

@@ -86,3 +86,61 @@ TEST(HostOptions, MalformedOnesAreRefusedWithTheirName) {
 }
 
 }  // namespace
+
+namespace {
+
+using host_options::StartAt;
+
+TEST(HostOptions, PlusNamesWhereTheReadingStarts) {
+  struct Case {
+    Args args;
+    StartAt start;
+    Args viewer;
+  };
+  const Case cases[] = {
+      {{"t.txt"}, {}, {"t.txt"}},
+      {{"+312", "t.txt", "/t"}, {312, ""}, {"t.txt", "/t"}},
+      {{"+007", "t.txt"}, {7, ""}, {"t.txt"}},
+      {{"+2147483647", "t.txt"}, {2147483647, ""}, {"t.txt"}},
+      {{"+/\xe7\x8c\xab", "t.txt"}, {0, "\xe7\x8c\xab"}, {"t.txt"}},
+      {{"+//x y", "t.txt"}, {0, "/x y"}, {"t.txt"}},
+      {{"--encoding=utf-8", "+5", "t.txt"}, {5, ""}, {"t.txt"}},
+      {{"+5", "+/w", "t.txt"}, {0, "w"}, {"t.txt"}},  // the last one given
+      {{"+/w", "+5", "t.txt"}, {5, ""}, {"t.txt"}},
+      {{"t.txt", "+5"}, {}, {"t.txt", "+5"}},  // after FILE: the viewer's
+      {{"--", "+5", "/t"}, {}, {"+5", "/t"}},  // a file named +5
+      {{"./+x", "/t"}, {}, {"./+x", "/t"}},    // a file named +x
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.args);
+    ASSERT_TRUE(p.options) << testing::PrintToString(c.args) << " " << p.error;
+    EXPECT_EQ(p.options->start, c.start) << testing::PrintToString(c.args);
+    EXPECT_EQ(p.viewer, c.viewer) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(HostOptions, PlusWithNeitherPageNorPatternIsRefused) {
+  struct Case {
+    Args args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"+", "t.txt"}, "+ is neither +NUMBER (a page) nor +/PATTERN"},
+      {{"+abc", "t.txt"}, "+abc is neither +NUMBER (a page) nor +/PATTERN"},
+      {{"+12a", "t.txt"}, "+12a is neither +NUMBER (a page) nor +/PATTERN"},
+      {{"+-3", "t.txt"}, "+-3 is neither +NUMBER (a page) nor +/PATTERN"},
+      {{"++3", "t.txt"}, "++3 is neither +NUMBER (a page) nor +/PATTERN"},
+      {{"+ 3", "t.txt"}, "+ 3 is neither +NUMBER (a page) nor +/PATTERN"},
+      {{"+\x1b[2J", "t.txt"}, "+\\x1b[2J is neither +NUMBER (a page) nor +/PATTERN"},
+      {{"+0", "t.txt"}, "+0: pages are numbered from 1 to 2147483647"},
+      {{"+2147483648", "t.txt"}, "+2147483648: pages are numbered from 1 to 2147483647"},
+      {{"+/", "t.txt"}, "+/ needs a PATTERN: +/word starts at the first page with word"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_FALSE(p.options) << c.error;
+    EXPECT_EQ(p.error, c.error);
+  }
+}
+
+}  // namespace

@@ -45,7 +45,8 @@ bool set_text_file(pc::Settings& settings, const char* file, const std::string& 
 }
 
 std::vector<char*> read_command_line(const std::string& program, const std::string& shown_in,
-                                     int argc, char** argv, pc::Settings& settings) {
+                                     int argc, char** argv, pc::Settings& settings,
+                                     host_options::StartAt* start) {
   using host_options::HostOptions;
   std::string error;
   auto options = host_options::parse_host_options(argc, argv, error);
@@ -58,6 +59,7 @@ std::vector<char*> read_command_line(const std::string& program, const std::stri
   settings.data_path = user_data_path();
   if (!set_text_file(settings, options->viewer_argv[1], options->encoding, error))
     finish(2, program + ": " + error + "\n", k_status_bad_option);
+  if (start != nullptr) *start = options->start;
   return std::move(options->viewer_argv);
 }
 

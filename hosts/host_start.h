@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/host_options.h"
 #include "pc/machine.h"
 
 namespace host_start {
@@ -22,8 +23,10 @@ bool set_text_file(pc::Settings& settings, const char* file, const std::string& 
 // Reads the host options of `program`: prints the usage page (which says the pages are shown
 // `shown_in`) or the version and ends with status 0, or ends with status 2 and a message for a
 // malformed option, before any terminal or window is touched. Otherwise sets the data path and
-// the text file of `settings` and returns the viewer's argv.
+// the text file of `settings`, and `start` (where given) to +NUMBER or +/PATTERN, and returns the
+// viewer's argv.
 std::vector<char*> read_command_line(const std::string& program, const std::string& shown_in,
-                                     int argc, char** argv, pc::Settings& settings);
+                                     int argc, char** argv, pc::Settings& settings,
+                                     host_options::StartAt* start = nullptr);
 
 }  // namespace host_start

@@ -6,13 +6,14 @@ std::string usage_page(const std::string& program, const std::string& shown_in,
                        const std::vector<std::string>& data_path) {
   std::string dirs;
   for (const std::string& dir : data_path) dirs += "    " + printable(dir) + "\n";
-  return "usage: " + program + " [--encoding=NAME] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n" +
+  return "usage: " + program +
+         " [--encoding=NAME] [+NUMBER | +/PATTERN] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n" +
          "       " + program + " --help | --version\n" +
          R"(
 Shows FILE, a Japanese text, page by page in )" +
          shown_in +
          R"(, each character drawn as pixels.
-FILE - reads standard input; a file named - or --help is ./- or ./--help.
+FILE - reads standard input; a file named -, --help or +x is ./-, ./--help or ./+x.
 
 Before FILE:
   --encoding=NAME  what FILE is written in: auto (the default: UTF-8 or UTF-16 where the
@@ -20,6 +21,8 @@ Before FILE:
                    iso-2022-jp, cp932 or any other name that iconv -l lists. The text is
                    converted to Shift-JIS as it is read; a character that JIS X 0208 lacks
                    shows as the geta mark.
+  +NUMBER          start at page NUMBER (from 1)
+  +/PATTERN        start at the first page with PATTERN
   --help, -h       this page
   --version        the version
   --               the end of these options

@@ -77,13 +77,16 @@ int open_file(const std::string& path) {
 // `path` itself; then, for a bare name the current directory does not hold, each directory of
 // the data path in turn.
 int open_on_data_path(const std::string& path, FileOpen& record) {
+  record.path = path;
   const int fd = open_file(path);
   if (fd >= 0 || errno != ENOENT || !is_bare_name(path)) return fd;
   for (const std::string& dir : dos().data_path) {
     record.searched.push_back(dir);
-    const int found = open_file(path_in(dir, path));
+    record.path = path_in(dir, path);
+    const int found = open_file(record.path);
     if (found >= 0) return found;
   }
+  record.path = path;
   return -1;
 }
 

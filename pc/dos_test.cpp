@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pc/bios.h"
+#include "pc/data_path.h"
 #include "pc/machine.h"
 #include "testing/recording_host.h"
 
@@ -140,14 +141,15 @@ TEST(Dos, BareNamesMissingHereAreLookedForOnTheDataPath) {
     std::string name;
     std::string contents;  // empty: not found
     std::vector<std::string> searched;
+    std::string path;  // where it was opened, or last looked for
   };
   const Case cases[] = {
-      {name, "from b", {s.data_path[0], s.data_path[1]}},
-      {"sub/x", "", {}},  // a directory part: the name alone counts
-      {"sub\\x", "", {}},
-      {"missing.bin", "", s.data_path},
-      {"pc", "", {}},              // the current directory holds it, as a directory
-      {"CMakeLists.txt", "", {}},  // the current directory's own file is taken
+      {name, "from b", {s.data_path[0], s.data_path[1]}, pc::path_in(s.data_path[1], name)},
+      {"sub/x", "", {}, "sub/x"},  // a directory part: the name alone counts
+      {"sub\\x", "", {}, "sub/x"},
+      {"missing.bin", "", s.data_path, "missing.bin"},
+      {"pc", "", {}, "pc"},                          // the current directory holds it, as a directory
+      {"CMakeLists.txt", "", {}, "CMakeLists.txt"},  // the current directory's own file is taken
   };
   for (const Case& c : cases) {
     const pc::FileHandle h = pc::dos_open(c.name.c_str());
@@ -164,6 +166,7 @@ TEST(Dos, BareNamesMissingHereAreLookedForOnTheDataPath) {
     EXPECT_EQ(record.name, c.name);
     EXPECT_EQ(record.opened, h != pc::k_no_file) << c.name;
     EXPECT_EQ(record.searched, c.searched) << c.name;
+    EXPECT_EQ(record.path, c.path) << c.name;
   }
   EXPECT_EQ(pc::file_opens().size(), std::size(cases));
 }

@@ -40,6 +40,7 @@ struct Settings {
 struct FileOpen {
   std::string name;  // as the viewer gave it
   bool opened = false;
+  std::string path;  // where it was opened: the name with / for \, or in a data path directory
   bool text = false;                  // it was the text file of Settings::text_file
   std::vector<std::string> searched;  // the directories of the data path looked in, if any
 };

@@ -29,6 +29,7 @@ constexpr Pair k_both_mappings[] = {
 // JIS X 0208), so that no hand-made copy of the standard can drift from the system's.
 struct Table {
   std::array<std::uint16_t, 0x10000> code{};
+  std::array<char16_t, 0x10000> character{};  // the other way: iconv's character of each code
   bool built = false;
 };
 
@@ -54,7 +55,9 @@ Table build_table() {
   const iconv_t cd = iconv_open("WCHAR_T", "SHIFT_JIS");
   if (cd == k_no_iconv) return t;
   auto enter = [&](std::optional<char32_t> c, std::uint16_t code) {
-    if (c && *c >= 0x80 && *c < t.code.size() && t.code[*c] == 0) t.code[*c] = code;
+    if (!c || *c >= t.code.size()) return;
+    t.character[code] = static_cast<char16_t>(*c);
+    if (*c >= 0x80 && t.code[*c] == 0) t.code[*c] = code;
   };
   // Single bytes: the yen sign and overline of JIS-Roman, the half-width katakana.
   for (std::uint16_t b = 0; b < 0x100; ++b) enter(decode(cd, {std::uint8_t(b)}), b);
@@ -106,6 +109,10 @@ std::uint16_t shift_jis_of(char32_t c) {
   const Table& t = table();
   if (c >= t.code.size() || t.code[c] == 0) return k_geta;
   return t.code[c];
+}
+
+char32_t unicode_of(std::uint16_t code) {
+  return table().character[code];
 }
 
 std::unique_ptr<ShiftJisConverter> ShiftJisConverter::open(const std::string& encoding,

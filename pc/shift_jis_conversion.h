@@ -21,6 +21,11 @@ inline constexpr std::uint16_t k_geta = 0x81AC;
 // ...) give its one cell; a character that JIS X 0201 and 0208 lack gives k_geta.
 std::uint16_t shift_jis_of(char32_t c);
 
+// The Unicode character of a Shift-JIS code (below 0x100 a single byte, else lead << 8 | trail),
+// as iconv's SHIFT_JIS table reads it: the JIS X 0201 yen sign for 0x5C, overline for 0x7E, the
+// standard's mapping of JIS X 0208 (U+301C for 0x8160); 0 for a code with no character.
+char32_t unicode_of(std::uint16_t code);
+
 class ShiftJisConverter {
  public:
   // A converter from `encoding`, any name iconv knows; none, with `error` set, when iconv
