@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "hosts/where.h"
+
 namespace reading {
 namespace {
 
@@ -9,14 +11,6 @@ constexpr std::size_t k_most_digits = 9;  // a count beyond any page number, wit
 
 Direction opposite(Direction direction) {
   return direction == Direction::forward ? Direction::backward : Direction::forward;
-}
-
-// 1204 as "1,204".
-std::string with_commas(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), 1, ',');
-  return digits;
 }
 
 // Characters of UTF-8 text, line ends not counted.
@@ -27,17 +21,7 @@ std::uint64_t characters(const std::string& text) {
   }));
 }
 
-// "1,204 characters", "1 character".
-std::string count_of_characters(const std::string& text) {
-  const std::uint64_t n = characters(text);
-  return with_commas(n) + (n == 1 ? " character" : " characters");
-}
-
 }  // namespace
-
-std::string Controller::remembered_words(std::uint64_t page) {
-  return "last read: page " + std::to_string(page) + " \xE2\x80\x94 '' goes there";
-}
 
 Outcome Controller::press(pc::BiosKey key, std::uint64_t shown) {
   const auto character = static_cast<std::uint8_t>(key & 0xFF);
@@ -220,12 +204,11 @@ Outcome Controller::found_at(const Found& found) {
 Outcome Controller::copy(std::uint64_t shown) {
   if (found_ && found_->page == shown) {
     const std::string& lines = found_->match.lines;
-    return Outcome{.row = "copied the matched line of page " + std::to_string(shown) + ", " +
-                          count_of_characters(lines),
+    return Outcome{.row = where::copied_line_words(static_cast<int>(shown), characters(lines)),
                    .copy = lines};
   }
   std::string text = book_.text(shown);
-  std::string row = "copied page " + std::to_string(shown) + ", " + count_of_characters(text);
+  std::string row = where::copied_page_words(static_cast<int>(shown), characters(text));
   return Outcome{.row = std::move(row), .copy = std::move(text)};
 }
 

@@ -79,10 +79,8 @@ class Controller {
   // The cells to highlight on page `shown`: the current match's, when it is on that page.
   std::vector<CellRun> highlight(std::uint64_t shown) const;
 
-  // Where '' goes until the first jump: the page read last time (the first page shows, with
-  // the words of remembered_words() on its row).
+  // Where '' goes until the first jump: the page read last time.
   void remember(std::uint64_t page) { mark_ = page; }
-  static std::string remembered_words(std::uint64_t page);
   std::optional<std::uint64_t> mark() const { return mark_; }
   // Jumps asked for on the command line, before the first key: page `page`, or the first page
   // with a match for `pattern`, counted from page `shown`.

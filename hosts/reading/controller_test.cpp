@@ -180,7 +180,7 @@ TEST(Controller, CopiesThePageShownOrTheMatchedLine) {
   reader.type("/", "\xE7\x8C\xAB");
   ASSERT_EQ(reader.shown, 3u);
   reader.type("y", "");
-  EXPECT_EQ(reader.row, "copied the matched line of page 3, 3 characters");
+  EXPECT_EQ(reader.row, "copied a line of page 3, 3 characters");
   EXPECT_EQ(reader.copied, "a \xE7\x8C\xAB");
   // Away from the match's page, the page again.
   reader.type("gy", "");
