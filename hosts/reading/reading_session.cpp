@@ -1,0 +1,220 @@
+#include "hosts/reading/reading_session.h"
+
+#include <algorithm>
+
+#include "pc/machine.h"
+
+namespace reading {
+namespace {
+
+constexpr int k_cell_width = 8, k_cell_height = 16;
+constexpr std::uint8_t k_ink = 7;  // the colour the viewer draws its glyphs in
+
+// The cells of a match as runs, one for each glyph line it is on.
+std::vector<CellRun> runs_of(const std::vector<page_text::Cell>& cells) {
+  std::vector<CellRun> runs;
+  for (const page_text::Cell& cell : cells) {
+    if (!runs.empty() && runs.back().line == cell.line &&
+        runs.back().column + runs.back().columns == cell.column) {
+      runs.back().columns += cell.width;
+    } else {
+      runs.push_back(CellRun{cell.line, cell.column, cell.width});
+    }
+  }
+  return runs;
+}
+
+// Inverts the cells of `runs` on `page`: ink becomes the background and the background ink.
+void invert(page_history::Page& page, const std::vector<CellRun>& runs) {
+  for (const CellRun& run : runs) {
+    const int left = run.column * k_cell_width;
+    const int right = std::min(page.width, (run.column + run.columns) * k_cell_width);
+    const int top = run.line * k_cell_height;
+    const int bottom = std::min(page.height, top + k_cell_height);
+    for (int y = top; y < bottom; ++y) {
+      std::uint8_t* row = page.pixels.data() + static_cast<std::size_t>(y) * page.width;
+      for (int x = std::max(left, 0); x < right; ++x) row[x] = row[x] == 0 ? k_ink : 0;
+    }
+  }
+}
+
+}  // namespace
+
+Session::Session(SessionSettings settings)
+    : settings_(std::move(settings)), paging_(settings_.limits) {
+  if (settings_.positions && settings_.file != "-") key_ = positions::key_of(settings_.file);
+}
+
+Session::~Session() = default;
+
+bool Session::wait_begins(const pc::Screen& screen) {
+  live_ = screen;
+  const std::uint64_t before = paging_.shown_number() == 0 ? 0 : paging_.history().newest();
+  paging_.keep(screen);
+  if (paging_.history().empty()) return false;  // a text screen
+  const std::uint64_t newest = paging_.history().newest();
+  if (newest != before) {
+    const pc::TextProgress progress = pc::text_progress();
+    read_by_.resize(newest + 1, progress.read);
+    read_by_[newest] = progress.read;
+    size_ = progress.size;
+  }
+  if (!started_) {
+    started_ = true;
+    if (key_) {
+      const std::optional<int> page = positions::remembered_page(*settings_.positions, *key_);
+      if (page && *page > 1) {
+        controller_.remember(static_cast<std::uint64_t>(*page));
+        row_ = where::resume_words(*page);
+      }
+    }
+    const host_options::StartAt& start = settings_.start;
+    if (start.page > 0)
+      return apply(controller_.go_to_page(static_cast<std::uint64_t>(start.page), newest)).turn;
+    if (!start.pattern.empty())
+      return apply(controller_.search(start.pattern, Direction::forward, newest)).turn;
+    return false;
+  }
+  if (!controller_.turning()) return false;
+  return apply(controller_.arrived()).turn;
+}
+
+void Session::start_wait() {
+  if (keep_shown_) {
+    keep_shown_ = false;
+    return;
+  }
+  paging_.start_wait();
+}
+
+std::string Session::progress() const {
+  const pc::TextProgress progress = pc::text_progress();
+  where::Place place{settings_.file, static_cast<int>(live()), 0, progress.read, progress.size};
+  return where::where_words(place) + "  (a key stops)";
+}
+
+Reply Session::press(pc::BiosKey key, bool ctrl_break) {
+  read_at_exit_ = shown_number();
+  const std::string old_row = row();
+  row_.clear();
+  if (!ctrl_break) {
+    const Outcome outcome = controller_.press(key, shown_number());
+    if (!outcome.not_mine) {
+      Reply reply = apply(outcome);
+      reply.redraw = reply.redraw || row() != old_row;
+      return reply;
+    }
+  }
+  const page_history::PagingBack::Outcome paged = paging_.press(key, ctrl_break);
+  return Reply{.to_viewer = paged.to_viewer, .redraw = paged.moved || row() != old_row};
+}
+
+Reply Session::entered(const std::optional<std::string>& pattern, Direction direction) {
+  Reply reply = apply(controller_.entered(pattern, direction, shown_number()));
+  reply.redraw = true;  // the prompt goes from the row
+  return reply;
+}
+
+Reply Session::apply(const Outcome& outcome) {
+  if (!outcome.row.empty()) row_ = outcome.row;
+  if (outcome.show) {
+    paging_.show(*outcome.show);
+    keep_shown_ = true;
+  }
+  return Reply{.redraw = outcome.show.has_value() || !outcome.row.empty(),
+               .turn = outcome.turn,
+               .prompt = outcome.prompt,
+               .copy = outcome.copy};
+}
+
+std::optional<page_history::Page> Session::frame(const pc::Screen& live) const {
+  std::optional<page_history::Page> page = paging_.shown();
+  const std::vector<CellRun> cells = controller_.highlight(shown_number());
+  if (cells.empty()) return page;
+  if (!page) {
+    if (!live.graphics || live.pixels == nullptr) return std::nullopt;
+    page = page_history::Page{
+        live.mode, live.width, live.height,
+        std::vector<std::uint8_t>(
+            live.pixels, live.pixels + static_cast<std::size_t>(live.width * live.height))};
+  }
+  invert(*page, cells);
+  return page;
+}
+
+std::string Session::row() const {
+  return row_.empty() ? paging_.where() : row_;
+}
+
+where::Place Session::place_of(std::uint64_t number) const {
+  return where::Place{settings_.file, static_cast<int>(number),
+                      pc::text_ended() ? static_cast<int>(live()) : 0,
+                      number < read_by_.size() ? read_by_[number] : 0, size_};
+}
+
+std::string Session::where_words(where::Letters letters) const {
+  return where::where_words(place_of(shown_number()), letters);
+}
+
+void Session::finish() {
+  if (!key_ || paging_.history().empty()) return;
+  const std::uint64_t page = read_at_exit_ != 0 ? read_at_exit_ : shown_number();
+  std::string error;
+  positions::remember_page(*settings_.positions, *key_, static_cast<int>(page), error);
+}
+
+std::uint64_t Session::oldest() const {
+  return paging_.history().oldest();
+}
+
+std::uint64_t Session::live() const {
+  return paging_.history().newest();
+}
+
+bool Session::ended() const {
+  return pc::text_ended();
+}
+
+std::uint64_t Session::starts_at(std::uint64_t number) const {
+  if (number <= 1 || read_by_.empty()) return 0;
+  return read_by_[std::min<std::uint64_t>(number - 1, read_by_.size() - 1)];
+}
+
+std::optional<std::uint64_t> Session::size() const {
+  return size_;
+}
+
+const page_text::Glyphs& Session::glyphs() {
+  if (!glyphs_)
+    glyphs_ = std::make_unique<page_text::Glyphs>(page_text::Glyphs::of_viewer(pc::file_opens()));
+  return *glyphs_;
+}
+
+page_text::PageText Session::read(std::uint64_t number) {
+  if (number == live() && live_.graphics && live_.pixels != nullptr) return glyphs().read(live_);
+  const std::optional<page_history::Page> page = paging_.history().page(number);
+  if (!page) return {};
+  return glyphs().read(page->screen());
+}
+
+std::vector<Match> Session::find(std::uint64_t number, const std::string& pattern) {
+  if (!pattern_ || compiled_for_ != pattern) {
+    pattern_ = text_search::compile(pattern, glyphs());
+    compiled_for_ = pattern;
+  }
+  if (!pattern_) return {};
+  std::vector<Match> matches;
+  for (text_search::Match& m : text_search::find_all(read(number), *pattern_))
+    matches.push_back(Match{runs_of(m.cells), std::move(m.line_text)});
+  return matches;
+}
+
+std::string Session::text(std::uint64_t number) {
+  return read(number).utf8();
+}
+
+std::string Session::where(std::uint64_t number) {
+  return where::where_words(place_of(number));
+}
+
+}  // namespace reading

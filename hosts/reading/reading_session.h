@@ -1,0 +1,110 @@
+// The pages an interactive host keeps and the reading tools over them, as volmi and volmi-window
+// share them: every page the viewer waits at is kept (with how much of the text was read by
+// then), a key at a wait goes to the reading tools, else to paging back, else to the viewer,
+// and pages turn silently where a search or a jump goes past the live page. The host shows what
+// frame() gives, says row() below it and where_words() in its title, reads a pattern where a
+// Reply asks, and types the viewer's next-page key whenever a wait is to pass silently.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/host_options.h"
+#include "hosts/page_history.h"
+#include "hosts/page_text.h"
+#include "hosts/paging_back.h"
+#include "hosts/positions.h"
+#include "hosts/reading/controller.h"
+#include "hosts/text_search.h"
+#include "hosts/where.h"
+#include "pc/keys.h"
+#include "pc/screen.h"
+
+namespace reading {
+
+struct SessionSettings {
+  std::string file;                      // as named on the command line; "-": standard input
+  host_options::StartAt start;           // +NUMBER or +/PATTERN
+  std::optional<std::string> positions;  // the positions file; none: nothing is remembered
+  page_history::Limits limits = {};
+};
+
+// What a host does after a key.
+struct Reply {
+  bool to_viewer = false;  // the key goes on to the viewer
+  bool redraw = false;     // what frame() or row() give has changed
+  bool turn = false;       // the viewer gets its next-page key; nothing is shown until a page is
+  std::optional<Direction> prompt = {};  // read a pattern below the page, then entered()
+  std::optional<std::string> copy = {};  // put this on the clipboard
+};
+
+class Session final : private Book {
+ public:
+  explicit Session(SessionSettings settings);
+  ~Session() override;
+
+  // A wait for a key begins on `screen`: it is kept. True when the wait is to pass silently:
+  // the host types the viewer's next-page key (pc::k_key_space) and shows nothing.
+  bool wait_begins(const pc::Screen& screen);
+  // The wait goes on (no key typed for it yet): the live page is shown again, unless the
+  // turning just stopped at another one.
+  void start_wait();
+  bool turning() const { return controller_.turning(); }
+  // A key came while pages turn silently: they stop at the next page.
+  void interrupt() { controller_.interrupt(); }
+  // How far the silent turning has come, for the row below the page.
+  std::string progress() const;
+
+  // A key at a wait (`ctrl_break`: Ctrl-Break, which is no key of the reading tools).
+  Reply press(pc::BiosKey key, bool ctrl_break = false);
+  // The pattern read for a Reply's prompt; nullopt when it was cancelled.
+  Reply entered(const std::optional<std::string>& pattern, Direction direction);
+
+  // The page to show: nullopt for `live` as it is; else a kept page, or the live one with the
+  // match highlighted (cells inverted), made for this frame only.
+  std::optional<page_history::Page> frame(const pc::Screen& live) const;
+  // Words for the row below the page: the last message, else which earlier page is shown.
+  std::string row() const;
+  // Where the page shown is, for a title.
+  std::string where_words(where::Letters letters) const;
+  std::uint64_t shown_number() const { return paging_.shown_number(); }
+
+  // The process ends: the page shown is remembered for the next time the file is opened.
+  void finish();
+
+ private:
+  // Book
+  std::uint64_t oldest() const override;
+  std::uint64_t live() const override;
+  bool ended() const override;
+  std::uint64_t starts_at(std::uint64_t number) const override;
+  std::optional<std::uint64_t> size() const override;
+  std::vector<Match> find(std::uint64_t number, const std::string& pattern) override;
+  std::string text(std::uint64_t number) override;
+  std::string where(std::uint64_t number) override;
+
+  Reply apply(const Outcome& outcome);
+  where::Place place_of(std::uint64_t number) const;
+  page_text::PageText read(std::uint64_t number);
+  const page_text::Glyphs& glyphs();
+
+  SessionSettings settings_;
+  page_history::PagingBack paging_;
+  Controller controller_{*this};
+  std::optional<positions::FileKey> key_;
+  std::unique_ptr<page_text::Glyphs> glyphs_;  // made when first needed, after the fonts opened
+  std::string compiled_for_;                   // the pattern `pattern_` was compiled from
+  std::optional<text_search::Pattern> pattern_;
+  std::vector<std::uint64_t> read_by_;  // per page number: bytes of the file read at its wait
+  std::optional<std::uint64_t> size_;
+  pc::Screen live_{};  // the screen of the wait: the live page while the wait lasts
+  std::string row_;
+  bool started_ = false;     // the first page has come
+  bool keep_shown_ = false;  // the turning stopped on a page other than the live one
+  std::uint64_t read_at_exit_ = 0;
+};
+
+}  // namespace reading
