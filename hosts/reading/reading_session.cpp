@@ -40,6 +40,17 @@ void invert(page_history::Page& page, const std::vector<CellRun>& runs) {
 
 }  // namespace
 
+SessionSettings session_settings(const pc::Settings& pc_settings,
+                                 const host_options::StartAt& start) {
+  SessionSettings settings;
+  if (pc_settings.text_file) {
+    settings.file = pc_settings.text_file->standard_input ? "-" : pc_settings.text_file->name;
+  }
+  settings.start = start;
+  settings.positions = positions::positions_file_from_environment();
+  return settings;
+}
+
 Session::Session(SessionSettings settings)
     : settings_(std::move(settings)), paging_(settings_.limits) {
   if (settings_.positions && settings_.file != "-") key_ = positions::key_of(settings_.file);

@@ -21,6 +21,7 @@
 #include "hosts/text_search.h"
 #include "hosts/where.h"
 #include "pc/keys.h"
+#include "pc/machine.h"
 #include "pc/screen.h"
 
 namespace reading {
@@ -31,6 +32,11 @@ struct SessionSettings {
   std::optional<std::string> positions;  // the positions file; none: nothing is remembered
   page_history::Limits limits = {};
 };
+
+// The settings of a host whose PC has `pc_settings`: its text file, where reading starts, and
+// the positions file the environment names.
+SessionSettings session_settings(const pc::Settings& pc_settings,
+                                 const host_options::StartAt& start);
 
 // What a host does after a key.
 struct Reply {

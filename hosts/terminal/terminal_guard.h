@@ -25,6 +25,9 @@ void set_discard_input(bool discard);
 
 // Raw mode on or off (tcsetattr; off restores the original modes).
 void set_raw(bool on);
+// While raw: the line input of a prompt instead (line_input_mode), or raw again. A stop and
+// resume meanwhile comes back to the same modes.
+void set_line_input(bool on);
 // Writes the enter or leave bytes and records the state.
 void set_graphics(bool on);
 bool graphics();

@@ -1,6 +1,6 @@
 // The hooks of pc/host.h for a terminal: frames at the points where a person looks, keys typed
 // into the emulated keyboard, the viewer's streams on the real ones, the terminal given back.
-// At a wait for a key the terminal can show the pages shown before (the page history).
+// At a wait for a key the reading tools and the pages shown before have the keys first.
 #include "hosts/terminal/terminal_host.h"
 
 #include <unistd.h>
@@ -13,8 +13,8 @@
 
 #include "hosts/font_hint.h"
 #include "hosts/line_end.h"
-#include "hosts/paging_back.h"
 #include "hosts/terminal/terminal_guard.h"
+#include "hosts/terminal/terminal_reading.h"
 #include "hosts/terminal/terminal_session.h"
 #include "hosts/write_all.h"
 #include "pc/bios.h"
@@ -26,8 +26,6 @@ namespace {
 
 std::unique_ptr<TerminalSession> g_session;
 std::vector<KeyEvent> g_keys;
-page_history::PagingBack g_paging;
-std::optional<page_history::Page> g_earlier;  // the earlier page shown at this wait, if one is
 
 void type(const KeyEvent& key) {
   if (key.kind == KeyEvent::Kind::ctrl_break) {
@@ -40,39 +38,6 @@ void type(const KeyEvent& key) {
 void type_keys() {
   for (const KeyEvent& key : g_keys) type(key);
   g_keys.clear();
-}
-
-// Shows the page the paging is at, at once: the live `screen` or a kept one.
-void show_paged(const pc::Screen& screen) {
-  g_earlier = g_paging.shown();
-  if (g_earlier) {
-    g_session->show_now(g_earlier->screen(), g_paging.where());
-  } else {
-    g_session->show_now(screen, "");
-  }
-}
-
-// Keys go through the host's own until one is the viewer's; the keys after it are typed as they
-// come, as if typed while the viewer draws. True when a key went to the viewer.
-bool take_paging_keys(const pc::Screen& screen) {
-  bool handed = false, moved = false;
-  for (const KeyEvent& key : g_keys) {
-    if (handed) {
-      type(key);
-      continue;
-    }
-    const auto outcome = g_paging.press(key.key, key.kind == KeyEvent::Kind::ctrl_break);
-    moved = moved || outcome.moved;
-    if (outcome.to_viewer) {
-      handed = true;
-      if (moved) show_paged(screen);
-      type(key);
-    }
-  }
-  g_keys.clear();
-  // The page the keys lead to, whole, however many came at once.
-  if (!handed && moved) show_paged(screen);
-  return handed;
 }
 
 bool has_display() {
@@ -98,8 +63,10 @@ void explain_if_cannot_draw(const pc::Screen& screen) {
 
 }  // namespace
 
-void start_host(int tty, std::optional<Protocol> forced, const char* trace) {
+void start_host(int tty, std::optional<Protocol> forced, const char* trace,
+                reading::SessionSettings reading) {
   g_session = std::make_unique<TerminalSession>(tty, forced, trace);
+  start_reading(*g_session, std::move(reading));
   // Before the viewer starts: its start-up and the first page's drawing hide the round trip.
   g_session->start_probe();
 }
@@ -124,6 +91,7 @@ void after_mode_change(const pc::Screen& screen) {
 
 void keyboard_polled(const pc::Screen& screen) {
   g_session->read_keys(terminal::g_keys);
+  if (terminal::reading_polled(terminal::g_keys)) return;
   terminal::type_keys();
   terminal::explain_if_cannot_draw(screen);
   g_session->present_while_drawing(screen);
@@ -133,10 +101,9 @@ void wait_begins(const pc::Screen& screen) {
   terminal::explain_if_cannot_draw(screen);
   // Keys typed by now answer this wait: the page is then shown only if a frame is due.
   g_session->read_keys(terminal::g_keys, true);
+  if (terminal::reading_wait_begins(screen, terminal::g_keys)) return;
   terminal::type_keys();
   g_session->present_at_wait(screen, !pc::keyboard_buffer_empty());
-  // A page that went by unseen (its key typed ahead) is not kept.
-  if (g_session->shows(screen)) terminal::g_paging.keep(screen);
 }
 
 void wait_for_key(const pc::Screen& screen) {
@@ -146,15 +113,7 @@ void wait_for_key(const pc::Screen& screen) {
     terminal::type_keys();
     return;
   }
-  // Shown while the wait lasts, so kept, unless already.
-  terminal::g_paging.keep(screen);
-  terminal::g_paging.start_wait();
-  terminal::g_earlier.reset();
-  for (;;) {
-    const auto& earlier = terminal::g_earlier;
-    g_session->wait_for_keys(earlier ? earlier->screen() : screen, terminal::g_keys);
-    if (terminal::take_paging_keys(screen)) return;
-  }
+  terminal::reading_wait_for_key(screen, terminal::g_keys);
 }
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {
@@ -165,6 +124,7 @@ void stream_output(pc::Stream stream, const char* bytes, std::size_t length, boo
 }
 
 void exit_process(std::uint8_t status) {
+  terminal::finish_reading();
   g_session->finish_probe();
   terminal::guard::restore_for_exit();
   line_end::end_open_lines();

@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "hosts/printable.h"
+#include "hosts/terminal/clipboard.h"
 #include "hosts/terminal/kitty_encoder.h"
 #include "hosts/terminal/sixel_encoder.h"
 #include "hosts/terminal/terminal_guard.h"
@@ -227,19 +229,98 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
 }
 
 void TerminalSession::append_mark(std::string& frame, int width, int height) {
-  if (where_.empty()) {
-    // The live page: the user's title again, saved again for the next time.
-    if (title_set_) frame += std::string(k_pop_title) + std::string(k_push_title);
-    title_set_ = false;
-    return;
+  image_width_ = width;
+  image_height_ = height;
+  const std::string& words = row_.empty() ? where_ : row_;
+  if (!words.empty()) {
+    const std::string text = mark_text(words);
+    mark_ = mark_place(width, height, geometry_, static_cast<int>(text.size()));
+    if (mark_) frame += draw_mark(*mark_, text) + "\x1b[H";
   }
-  const std::string text = mark_text(where_);
-  mark_ = mark_place(width, height, geometry_, static_cast<int>(text.size()));
-  if (mark_) frame += draw_mark(*mark_, text) + "\x1b[H";
-  if (title_stack_) {
-    frame += title_for(where_);
+  if (!title_stack_) return;
+  const std::string& title = title_.empty() ? where_ : title_;
+  if (!title.empty()) {
+    frame += title_for(title);
     title_set_ = true;
+  } else if (title_set_) {
+    // The live page: the user's title again, saved again for the next time.
+    frame += std::string(k_pop_title) + std::string(k_push_title);
+    title_set_ = false;
   }
+}
+
+void TerminalSession::set_words(const std::string& row, const std::string& title) {
+  row_ = row;
+  title_ = title;
+}
+
+MarkPlace TerminalSession::row_place(int length) const {
+  if (const std::optional<MarkPlace> place =
+          mark_place(image_width_, image_height_, geometry_, length)) {
+    return *place;
+  }
+  return MarkPlace{std::max(geometry_.rows, 1), 1, std::max(1, geometry_.columns - 1)};
+}
+
+void TerminalSession::say(const std::string& row) {
+  if (!shown_) return;
+  std::string bytes;
+  if (mark_) bytes += erase_mark(*mark_);
+  const std::string text = mark_text(row);
+  mark_ = row_place(static_cast<int>(text.size()));
+  bytes += draw_mark(*mark_, text) + "\x1b[H";
+  guard::FrameWriteBlock block;
+  write_all(tty_, bytes.data(), bytes.size());
+}
+
+std::optional<std::string> TerminalSession::read_line(const std::string& prompt) {
+  take_keyboard();
+  const MarkPlace place = row_place(std::max(1, geometry_.columns - 1));
+  std::string bytes;
+  if (mark_) bytes += erase_mark(*mark_);
+  mark_ = place;
+  bytes += erase_mark(place) + "\x1b[" + std::to_string(place.row) + ";" +
+           std::to_string(place.column) + "H" + prompt + "\x1b[?25h";
+  write_all(tty_, bytes.data(), bytes.size());
+  guard::set_line_input(true);
+  std::string line;
+  std::optional<std::string> result;
+  for (;;) {
+    pollfd p{tty_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (p.revents & POLLIN) == 0) {
+      guard::set_line_input(false);
+      terminal_gone();
+    }
+    char chunk[512];
+    const ssize_t n = ::read(tty_, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) terminal_gone();
+    // A read gives a whole line; one without Enter or Esc at its end was ended by Ctrl-C.
+    line.append(chunk, static_cast<std::size_t>(n));
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+      result = line;
+    } else if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      result = line;
+    }
+    break;
+  }
+  guard::set_line_input(false);
+  const std::string after = "\x1b[?25l" + erase_mark(place) + "\x1b[H";
+  write_all(tty_, after.data(), after.size());
+  mark_.reset();
+  return result;
+}
+
+bool TerminalSession::copy_to_clipboard(const std::string& text) {
+  const std::optional<std::string> bytes = clipboard_copy(text);
+  if (!bytes) return false;
+  guard::FrameWriteBlock block;
+  write_all(tty_, bytes->data(), bytes->size());
+  return true;
 }
 
 void TerminalSession::present_while_drawing(const pc::Screen& screen) {

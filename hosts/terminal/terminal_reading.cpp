@@ -1,0 +1,138 @@
+#include "hosts/terminal/terminal_reading.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "pc/machine.h"
+
+namespace terminal {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Silent turning that takes longer than this tells how far it has come, this often.
+constexpr std::chrono::milliseconds k_quiet_turning{200};
+constexpr std::chrono::milliseconds k_progress_interval{100};
+
+TerminalSession* g_session = nullptr;
+std::unique_ptr<reading::Session> g_reading;
+std::optional<page_history::Page> g_frame;  // what is shown instead of the live screen
+Clock::time_point g_turning_since{}, g_last_progress{};
+
+void type(const KeyEvent& key) {
+  if (key.kind == KeyEvent::Kind::ctrl_break) {
+    pc::press_ctrl_break();
+  } else {
+    pc::type_key(key.key);
+  }
+}
+
+// The viewer's next page, given without showing anything.
+void turn() {
+  if (!g_reading->turning()) return;
+  g_turning_since = Clock::now();
+  g_last_progress = g_turning_since;
+  pc::type_key(pc::k_key_space);
+}
+
+// Shows what the reading tools say is shown, at once: the live `screen`, a kept page or a
+// highlighted one, with its words.
+void show(const pc::Screen& screen) {
+  g_frame = g_reading->frame(screen);
+  g_session->set_words(g_reading->row(), g_reading->where_words(where::Letters::ascii));
+  g_session->show_now(g_frame ? g_frame->screen() : screen, "");
+}
+
+}  // namespace
+
+void start_reading(TerminalSession& session, reading::SessionSettings settings) {
+  g_session = &session;
+  g_reading = std::make_unique<reading::Session>(std::move(settings));
+}
+
+bool reading_wait_begins(const pc::Screen& screen, std::vector<KeyEvent>& keys) {
+  if (!screen.graphics) return false;
+  const bool was_turning = g_reading->turning();
+  if (was_turning && !keys.empty()) {
+    g_reading->interrupt();
+    keys.clear();
+  }
+  const bool silent = g_reading->wait_begins(screen);
+  if (silent) {
+    if (!was_turning) g_turning_since = Clock::now();
+    pc::type_key(pc::k_key_space);
+    return true;
+  }
+  if (was_turning) {
+    show(screen);
+    return true;
+  }
+  g_frame.reset();
+  g_session->set_words(g_reading->row(), g_reading->where_words(where::Letters::ascii));
+  return false;
+}
+
+bool reading_polled(std::vector<KeyEvent>& keys) {
+  if (!g_reading || !g_reading->turning()) return false;
+  if (!keys.empty()) {
+    g_reading->interrupt();
+    keys.clear();
+  }
+  const auto now = Clock::now();
+  if (now - g_turning_since >= k_quiet_turning && now - g_last_progress >= k_progress_interval) {
+    g_last_progress = now;
+    g_session->say(g_reading->progress());
+  }
+  return true;
+}
+
+void reading_wait_for_key(const pc::Screen& screen, std::vector<KeyEvent>& keys) {
+  g_reading->start_wait();
+  for (;;) {
+    g_session->wait_for_keys(g_frame ? g_frame->screen() : screen, keys);
+    // Keys go through the reading tools and paging back until one is the viewer's; the keys
+    // after it are typed as they come, as if typed while the viewer draws.
+    bool handed = false, redraw = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const KeyEvent& key = keys[i];
+      if (handed) {
+        type(key);
+        continue;
+      }
+      reading::Reply reply = g_reading->press(key.key, key.kind == KeyEvent::Kind::ctrl_break);
+      if (reply.prompt) {
+        if (redraw) show(screen);
+        redraw = false;
+        const std::optional<std::string> pattern =
+            g_session->read_line(*reply.prompt == reading::Direction::forward ? "/" : "?");
+        reply = g_reading->entered(pattern, *reply.prompt);
+      }
+      if (reply.copy && !g_session->copy_to_clipboard(*reply.copy)) {
+        g_session->set_words("too much text to copy", "");
+      }
+      redraw = redraw || reply.redraw;
+      if (reply.turn) {
+        handed = true;
+        // Keys typed with the one that started the turning stop it at the first page.
+        if (i + 1 < keys.size()) g_reading->interrupt();
+        turn();
+        break;
+      }
+      if (reply.to_viewer) {
+        handed = true;
+        if (redraw) show(screen);
+        redraw = false;
+        type(key);
+      }
+    }
+    keys.clear();
+    if (redraw && !g_reading->turning()) show(screen);
+    if (handed) return;
+  }
+}
+
+void finish_reading() {
+  if (g_reading) g_reading->finish();
+}
+
+}  // namespace terminal
