@@ -6,11 +6,11 @@
 namespace {
 
 pc::FileOpen text(bool opened) {
-  return {"t.txt", opened, true, {}};
+  return {"t.txt", opened, true, {}, {}};
 }
 
 pc::FileOpen font(const std::string& name, bool opened, std::vector<std::string> searched = {}) {
-  return {name, opened, false, std::move(searched)};
+  return {name, opened, false, std::move(searched), {}};
 }
 
 TEST(FontHint, SaysWhereTheK1FileWasLookedFor) {

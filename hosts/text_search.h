@@ -28,8 +28,8 @@ struct Match {
   // The matched cells in reading order, for highlighting; they may span two or more glyph
   // lines where the viewer wrapped a line.
   std::vector<page_text::Cell> cells;
-  // The text of the glyph lines the match touches, wrapped lines joined, in UTF-8 (no line
-  // feed): the line a user would copy.
+  // The line of text the match is in, in UTF-8 without a line feed: its glyph lines on the page
+  // joined where the viewer wrapped them, from the first to the last.
   std::string line_text;
 };
 

@@ -148,7 +148,7 @@ TEST(Dos, BareNamesMissingHereAreLookedForOnTheDataPath) {
       {"sub/x", "", {}, "sub/x"},  // a directory part: the name alone counts
       {"sub\\x", "", {}, "sub/x"},
       {"missing.bin", "", s.data_path, "missing.bin"},
-      {"pc", "", {}, "pc"},                          // the current directory holds it, as a directory
+      {"pc", "", {}, "pc"},  // the current directory holds it, as a directory
       {"CMakeLists.txt", "", {}, "CMakeLists.txt"},  // the current directory's own file is taken
   };
   for (const Case& c : cases) {

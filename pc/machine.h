@@ -40,9 +40,10 @@ struct Settings {
 struct FileOpen {
   std::string name;  // as the viewer gave it
   bool opened = false;
-  std::string path;  // where it was opened: the name with / for \, or in a data path directory
   bool text = false;                  // it was the text file of Settings::text_file
   std::vector<std::string> searched;  // the directories of the data path looked in, if any
+  std::string path;  // where it was opened (or last looked for): the name with / for \, or in
+                     // a directory of the data path
 };
 // Every open since power-on, in order.
 const std::vector<FileOpen>& file_opens();

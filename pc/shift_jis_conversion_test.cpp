@@ -119,13 +119,12 @@ TEST(UnicodeOf, LeadsBackToTheCode) {
     char32_t unicode;
   };
   const Case cases[] = {
-      {0x41, U'A'},       {0x5C, 0xA5},       {0x7E, 0x203E},     {0xB1, 0xFF71},
-      {0xDF, 0xFF9F},     {0x82A0, 0x3042},   {0x8160, 0x301C},   {0x889F, 0x4E9C},
-      {0xEAA4, 0x7199},   {0x8240, 0},        {0x81AD, 0},        {0xEB40, 0},
-      {0x80, 0},          {0xA0, 0},          {0x8140, 0x3000},   {0x81A1, 0x25A0},
+      {0x41, U'A'},     {0x5C, 0xA5},     {0x7E, 0x203E},   {0xB1, 0xFF71},
+      {0xDF, 0xFF9F},   {0x82A0, 0x3042}, {0x8160, 0x301C}, {0x889F, 0x4E9C},
+      {0xEAA4, 0x7199}, {0x8240, 0},      {0x81AD, 0},      {0xEB40, 0},
+      {0x80, 0},        {0xA0, 0},        {0x8140, 0x3000}, {0x81A1, 0x25A0},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(pc::unicode_of(c.code), c.unicode) << std::hex << c.code;
+  for (const Case& c : cases) EXPECT_EQ(pc::unicode_of(c.code), c.unicode) << std::hex << c.code;
   int with_character = 0;
   for (unsigned code = 0x80; code < 0x10000; ++code) {
     const char32_t u = pc::unicode_of(static_cast<std::uint16_t>(code));
@@ -133,7 +132,7 @@ TEST(UnicodeOf, LeadsBackToTheCode) {
     ++with_character;
     EXPECT_EQ(pc::shift_jis_of(u), code) << std::hex << code;
   }
-  EXPECT_EQ(with_character, 6879 + 63 + 1);  // JIS X 0208, the katakana 0xA1-0xDF, the yen sign
+  EXPECT_EQ(with_character, 6879 + 63);  // JIS X 0208, the katakana and marks 0xA1-0xDF
 }
 
 TEST(ShiftJisConverter, ConvertsFromWhatIconvReads) {

@@ -41,8 +41,9 @@ void keyboard_polled(const pc::Screen&) {
   const auto [first, last] = record().keys_at_polls.equal_range(++record().polls);
   for (auto it = first; it != last; ++it) type(it->second);
 }
-void wait_begins(const pc::Screen&) {
+void wait_begins(const pc::Screen& screen) {
   ++record().waits;
+  if (record().at_wait) record().at_wait(screen);
 }
 
 void wait_for_key(const pc::Screen&) {

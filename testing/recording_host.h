@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,12 +27,13 @@ constexpr pc::BiosKey k_ctrl_break = 0xFFFF;
 
 struct Record {
   std::deque<pc::BiosKey> keys;  // typed one at a time when the viewer waits on an empty buffer
-  std::multimap<int, pc::BiosKey> keys_at_polls;  // typed at the keyboard poll of that number
-  std::string standard_output, standard_error;    // as they left the streams
-  std::string drawn_output;                       // the part the console drew on the screen
-  std::vector<std::uint8_t> mode_changes;         // each mode switched to
-  int polls = 0;                                  // keyboard polls, counted from 1
-  int waits = 0;                                  // DOS character reads
+  std::multimap<int, pc::BiosKey> keys_at_polls;   // typed at the keyboard poll of that number
+  std::string standard_output, standard_error;     // as they left the streams
+  std::string drawn_output;                        // the part the console drew on the screen
+  std::vector<std::uint8_t> mode_changes;          // each mode switched to
+  int polls = 0;                                   // keyboard polls, counted from 1
+  int waits = 0;                                   // DOS character reads
+  std::function<void(const pc::Screen&)> at_wait;  // called as each DOS character read begins
 };
 
 // Powers the PC on with `settings` and starts a fresh record.
