@@ -32,7 +32,8 @@ void invert(page_history::Page& page, const std::vector<CellRun>& runs) {
     const int top = run.line * k_cell_height;
     const int bottom = std::min(page.height, top + k_cell_height);
     for (int y = top; y < bottom; ++y) {
-      std::uint8_t* row = page.pixels.data() + static_cast<std::size_t>(y) * page.width;
+      std::uint8_t* row =
+          page.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(page.width);
       for (int x = std::max(left, 0); x < right; ++x) row[x] = row[x] == 0 ? k_ink : 0;
     }
   }

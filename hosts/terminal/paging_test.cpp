@@ -1,6 +1,6 @@
 // volmi paging back on a fake terminal: each key's frame decoded and compared with volmi-shot's
-// page, the keys the viewer never sees, the mark and the title of an earlier page, and the
-// terminal given back with the user's title.
+// page, the keys the viewer never sees, the mark of an earlier page, the title that tells where
+// the page shown is, and the terminal given back with the user's title.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -103,7 +103,7 @@ TEST(PagingBack, EachKeyShowsTheKeptPageAndTheViewerSeesNoneOfThem) {
 
     FakeTerminal terminal(c.answers);
     std::string command = "cd '" + dir.path().string() + "' && exec env -u TMUX -u STY " +
-                          "-u VOLMI_GRAPHICS '" +
+                          "-u VOLMI_GRAPHICS VOLMI_POSITIONS=- '" +
                           testing_support::program_path("hosts/terminal/volmi") + "'";
     for (const std::string& a : viewer_args) command += " '" + a + "'";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
@@ -148,21 +148,16 @@ TEST(PagingBack, EachKeyShowsTheKeptPageAndTheViewerSeesNoneOfThem) {
                 "");
       if (s.where.empty()) {
         EXPECT_EQ(beside.find("\x1b[7m"), std::string::npos) << "a mark on the live page";
-        EXPECT_EQ(beside.find("\x1b]2;"), std::string::npos);
       } else {
         EXPECT_NE(beside.find("\x1b[7m " + s.where + " \x1b[m"), std::string::npos) << beside;
-        EXPECT_EQ(beside.find("\x1b]2;volmi: " + s.where + k_st) != std::string::npos, c.title)
-            << beside;
       }
-      // Back on the live page after an earlier one: the user's title again, saved again.
-      const bool returned = i > 0 && !steps[i - 1].where.empty() && s.where.empty();
-      EXPECT_EQ(beside.find(k_pop + k_push) != std::string::npos, returned && c.title);
+      // The title tells where the page shown is, on the live page too.
+      const std::string title = "\x1b]2;volmi: t.txt  page " + std::to_string(s.page) + " ";
+      EXPECT_EQ(beside.find(title) != std::string::npos, c.title) << beside;
     }
-    // The user's title saved on entering and given back on leaving, and at each return to the
-    // live page.
-    const std::size_t returns = 2;
-    EXPECT_EQ(count(output, k_push), c.title ? 1 + returns : 0u);
-    EXPECT_EQ(count(output, k_pop), c.title ? 1 + returns : 0u);
+    // The user's title saved on entering and given back on leaving.
+    EXPECT_EQ(count(output, k_push), c.title ? 1u : 0u);
+    EXPECT_EQ(count(output, k_pop), c.title ? 1u : 0u);
     if (c.title) {
       EXPECT_LT(output.rfind(k_push), output.rfind(k_pop));
     }
@@ -178,7 +173,7 @@ TEST(PagingBack, AStopOnAnEarlierPageAndTheResume) {
   dir.write("t.txt", testing::sample_text());
   FakeTerminal terminal(Answers::xterm_vt340());
   const std::string command = "cd '" + dir.path().string() +
-                              "' && exec env -u TMUX -u STY -u VOLMI_GRAPHICS '" +
+                              "' && exec env -u TMUX -u STY -u VOLMI_GRAPHICS VOLMI_POSITIONS=- '" +
                               testing_support::program_path("hosts/terminal/volmi") +
                               "' t.txt /t /f=" + dir.path().string() + "/";
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
@@ -192,7 +187,7 @@ TEST(PagingBack, AStopOnAnEarlierPageAndTheResume) {
     wait_until_quiet(terminal);
   }
   const std::string mark = "\x1b[7m page 1 of 2, back \x1b[m";
-  const std::string title = "\x1b]2;volmi: page 1 of 2, back" + k_st;
+  const std::string title = "\x1b]2;volmi: t.txt  page 1 ";
   const std::size_t stopped_at = terminal.output().size();
   ::kill(program, SIGTSTP);
   ASSERT_TRUE(testing::wait_stopped(program));
