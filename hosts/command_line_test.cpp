@@ -37,17 +37,17 @@ TEST(CommandLine, HelpTellsANewcomerWhatToDo) {
   };
   const Case cases[] = {
       {k_volmi, "--help",
-       "usage: volmi [--encoding=NAME] [+NUMBER | +/PATTERN] FILE [/e | /t] [/m0 | /m1] "
-       "[/f=DIR/]\n"},
+       "usage: volmi [--encoding=NAME] [+NUMBER | +/PATTERN] FILE\n"
+       "             [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
       {k_volmi, "-h",
-       "usage: volmi [--encoding=NAME] [+NUMBER | +/PATTERN] FILE [/e | /t] [/m0 | /m1] "
-       "[/f=DIR/]\n"},
+       "usage: volmi [--encoding=NAME] [+NUMBER | +/PATTERN] FILE\n"
+       "             [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
       {k_window, "--help",
-       "usage: volmi-window [--encoding=NAME] [+NUMBER | +/PATTERN] FILE [/e | /t] [/m0 | /m1] "
-       "[/f=DIR/]\n"},
+       "usage: volmi-window [--encoding=NAME] [+NUMBER | +/PATTERN] FILE\n"
+       "                    [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
       {k_window, "-h",
-       "usage: volmi-window [--encoding=NAME] [+NUMBER | +/PATTERN] FILE [/e | /t] [/m0 | /m1] "
-       "[/f=DIR/]\n"},
+       "usage: volmi-window [--encoding=NAME] [+NUMBER | +/PATTERN] FILE\n"
+       "                    [/e | /t] [/m0 | /m1] [/f=DIR/]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.option);

@@ -92,29 +92,32 @@ namespace {
 using host_options::StartAt;
 
 TEST(HostOptions, PlusNamesWhereTheReadingStarts) {
+  // The start as plain fields: gcc 12 at -O3 warns wrongly on a StartAt in this table
+  // (-Wmaybe-uninitialized).
   struct Case {
     Args args;
-    StartAt start;
+    int page;
+    const char* pattern;
     Args viewer;
   };
   const Case cases[] = {
-      {{"t.txt"}, {}, {"t.txt"}},
-      {{"+312", "t.txt", "/t"}, {312, ""}, {"t.txt", "/t"}},
-      {{"+007", "t.txt"}, {7, ""}, {"t.txt"}},
-      {{"+2147483647", "t.txt"}, {2147483647, ""}, {"t.txt"}},
-      {{"+/\xe7\x8c\xab", "t.txt"}, {0, "\xe7\x8c\xab"}, {"t.txt"}},
-      {{"+//x y", "t.txt"}, {0, "/x y"}, {"t.txt"}},
-      {{"--encoding=utf-8", "+5", "t.txt"}, {5, ""}, {"t.txt"}},
-      {{"+5", "+/w", "t.txt"}, {0, "w"}, {"t.txt"}},  // the last one given
-      {{"+/w", "+5", "t.txt"}, {5, ""}, {"t.txt"}},
-      {{"t.txt", "+5"}, {}, {"t.txt", "+5"}},  // after FILE: the viewer's
-      {{"--", "+5", "/t"}, {}, {"+5", "/t"}},  // a file named +5
-      {{"./+x", "/t"}, {}, {"./+x", "/t"}},    // a file named +x
+      {{"t.txt"}, 0, "", {"t.txt"}},
+      {{"+312", "t.txt", "/t"}, 312, "", {"t.txt", "/t"}},
+      {{"+007", "t.txt"}, 7, "", {"t.txt"}},
+      {{"+2147483647", "t.txt"}, 2147483647, "", {"t.txt"}},
+      {{"+/\xe7\x8c\xab", "t.txt"}, 0, "\xe7\x8c\xab", {"t.txt"}},
+      {{"+//x y", "t.txt"}, 0, "/x y", {"t.txt"}},
+      {{"--encoding=utf-8", "+5", "t.txt"}, 5, "", {"t.txt"}},
+      {{"+5", "+/w", "t.txt"}, 0, "w", {"t.txt"}},  // the last one given
+      {{"+/w", "+5", "t.txt"}, 5, "", {"t.txt"}},
+      {{"t.txt", "+5"}, 0, "", {"t.txt", "+5"}},  // after FILE: the viewer's
+      {{"--", "+5", "/t"}, 0, "", {"+5", "/t"}},  // a file named +5
+      {{"./+x", "/t"}, 0, "", {"./+x", "/t"}},    // a file named +x
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.args);
     ASSERT_TRUE(p.options) << testing::PrintToString(c.args) << " " << p.error;
-    EXPECT_EQ(p.options->start, c.start) << testing::PrintToString(c.args);
+    EXPECT_EQ(p.options->start, (StartAt{c.page, c.pattern})) << testing::PrintToString(c.args);
     EXPECT_EQ(p.viewer, c.viewer) << testing::PrintToString(c.args);
   }
 }

@@ -22,85 +22,117 @@ constexpr int k_screen_width = 640;
 constexpr std::size_t k_k1_glyphs = k_k2_first_index;  // rows 1-47
 constexpr std::size_t k_k2_glyphs = 3478;              // rows 48-84
 
-using CellRows = std::array<std::uint8_t, 16>;  // a column's 16 pixel rows, as cell_bits gives
+using CellRows = cell_bits::Cell;
 // A double-byte glyph as two cells side by side: the left column's 16 rows, then the right's.
 using WideKey = std::array<std::uint8_t, 32>;
 
-// Open addressing over bitmaps of N bytes, each naming a code; a table filled once and at most
-// half full, so that a bitmap that is no glyph ends its probe after a slot or two.
+// The hash of a bitmap of 16 or 32 bytes: each 8-byte word mixed and multiplied by a constant
+// of its place, independently of the others (so the multiplications overlap), and the products
+// folded together. A double-byte glyph is two cells side by side, so its hash is the first
+// cell's part as a left half and the second's as a right half (k_right), which a line works out
+// once for each cell.
+constexpr std::uint64_t k_multipliers[4] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu,
+                                            0x165667B19E3779F9u, 0xD6E8FEB86659FD93u};
+constexpr std::size_t k_right = 2;
+
+std::uint64_t word_at(const std::uint8_t* bytes) {
+  std::uint64_t w;
+  std::memcpy(&w, bytes, sizeof w);
+  return w;
+}
+// A 16-byte cell's part of the hash, as the left half (place 0) or the right half (k_right).
+std::uint64_t cell_part(const std::uint8_t* cell, std::size_t place) {
+  return word_at(cell) * k_multipliers[place] ^ word_at(cell + 8) * k_multipliers[place + 1];
+}
+// Folds the high bits, which the products mix best, into the low ones that pick the slot.
+std::uint64_t finish(std::uint64_t parts) {
+  return parts ^ parts >> 29 ^ parts >> 47;
+}
+std::uint64_t hash_of(const std::uint8_t* bitmap, std::size_t bytes) {
+  std::uint64_t parts = cell_part(bitmap, 0);
+  if (bytes == 32) parts ^= cell_part(bitmap + 16, k_right);
+  return finish(parts);
+}
+
+// Open addressing over bitmaps of N bytes, each naming a code; filled once and at most a
+// quarter full. A slot holds 32 bits of the bitmap's hash beside the entry's number, so that a
+// probe reads 8 bytes and compares a whole bitmap only where the hash agrees: the table of all
+// kanji stays small enough for the processor's caches.
 template <std::size_t N>
 class BitmapTable {
  public:
   using Key = std::array<std::uint8_t, N>;
 
-  void reserve(std::size_t count) {
-    std::size_t size = 16;
-    while (size < 2 * count) size *= 2;
-    slots_.assign(size, Slot{});
-  }
   // Enters `key` for `code` unless an earlier code has it.
   void add(const Key& key, std::uint16_t code) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    Slot& s = slots_[find(key)];
-    if (s.used) return;
-    s = Slot{key, code, true};
-    ++count_;
+    if (4 * (keys_.size() + 1) > slots_.size()) grow();
+    const std::uint64_t h = hash_of(key.data(), N);
+    const std::size_t i = find(key.data(), h);
+    if (slots_[i].entry != 0) return;
+    keys_.push_back(key);
+    codes_.push_back(code);
+    slots_[i] = Slot{static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(keys_.size())};
   }
-  // The code of `key`, or k_unknown.
-  std::uint16_t code(const Key& key) const {
+  // The code of the N bytes at `bitmap`, whose hash_of is `h`; k_unknown if none.
+  std::uint16_t code(const std::uint8_t* bitmap, std::uint64_t h) const {
     if (slots_.empty()) return k_unknown;
-    const Slot& s = slots_[find(key)];
-    return s.used ? s.code : k_unknown;
+    const Slot& s = slots_[find(bitmap, h)];
+    return s.entry != 0 ? codes_[s.entry - 1] : k_unknown;
   }
+  std::uint16_t code(const Key& key) const { return code(key.data(), hash_of(key.data(), N)); }
 
  private:
   struct Slot {
-    Key key{};
-    std::uint16_t code = 0;
-    bool used = false;
+    std::uint32_t tag = 0;    // the top half of the hash
+    std::uint32_t entry = 0;  // the index in keys_ and codes_ + 1; 0 for an empty slot
   };
-  static std::size_t hash(const Key& key) {
-    std::uint64_t h = 0;
-    for (std::size_t i = 0; i < N; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, key.data() + i, sizeof word);
-      h = (h ^ word) * 0x9E3779B97F4A7C15u;
-      h ^= h >> 29;
-    }
-    return static_cast<std::size_t>(h);
+  static bool same(const Key& a, const std::uint8_t* b) {
+    std::uint64_t diff = 0;
+    for (std::size_t i = 0; i < N; i += 8) diff |= word_at(a.data() + i) ^ word_at(b + i);
+    return diff == 0;
   }
-  std::size_t find(const Key& key) const {
+  std::size_t find(const std::uint8_t* bitmap, std::uint64_t h) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash(key) & mask;
-    while (slots_[i].used && slots_[i].key != key) i = (i + 1) & mask;
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (slots_[i].entry != 0 &&
+           !(slots_[i].tag == tag && same(keys_[slots_[i].entry - 1], bitmap)))
+      i = (i + 1) & mask;
     return i;
   }
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    reserve(std::max<std::size_t>(16, old.size()));
-    count_ = 0;
-    for (const Slot& s : old)
-      if (s.used) add(s.key, s.code);
+    const std::vector<Key> keys = std::move(keys_);
+    const std::vector<std::uint16_t> codes = std::move(codes_);
+    slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), Slot{});
+    keys_.clear();
+    codes_.clear();
+    for (std::size_t i = 0; i < keys.size(); ++i) add(keys[i], codes[i]);
   }
 
   std::vector<Slot> slots_;
-  std::size_t count_ = 0;
+  std::vector<Key> keys_;
+  std::vector<std::uint16_t> codes_;
 };
 
+bool blank(const std::uint8_t* cell) {
+  return (word_at(cell) | word_at(cell + 8)) == 0;
+}
 bool blank(const CellRows& rows) {
-  std::uint64_t a, b;
-  std::memcpy(&a, rows.data(), 8);
-  std::memcpy(&b, rows.data() + 8, 8);
-  return (a | b) == 0;
+  return blank(rows.data());
 }
 
+// A glyph of the fonts as the screen reads it (cell_bits): its left cell, then its right one.
 WideKey wide_key(const WideGlyph& glyph) {
   WideKey key{};
-  for (std::size_t r = 0; r < 16; ++r) {
-    key[r] = glyph[2 * r];
-    key[16 + r] = glyph[2 * r + 1];
-  }
+  const cell_bits::Cell left = cell_bits::cell_of_rows(glyph.data(), 2);
+  const cell_bits::Cell right = cell_bits::cell_of_rows(glyph.data() + 1, 2);
+  std::copy(left.begin(), left.end(), key.begin());
+  std::copy(right.begin(), right.end(), key.begin() + 16);
   return key;
+}
+
+CellRows narrow_key(const NarrowGlyph& glyph) {
+  return cell_bits::cell_of_rows(glyph.data());
 }
 
 bool all_zero(const WideGlyph& glyph) {
@@ -160,12 +192,11 @@ struct Glyphs::Tables {
 };
 
 Glyphs::Glyphs() : tables_(std::make_unique<Tables>()) {
-  tables_->narrow.reserve(160);
   for (std::uint16_t code = 0x20; code < 0xE0; ++code) {
     if (code == 0x80) code = 0xA0;
     NarrowGlyph g{};
     lookup_narrow_glyph(code, g);
-    if (!blank(g)) tables_->narrow.add(g, code);
+    if (!blank(g)) tables_->narrow.add(narrow_key(g), code);
   }
 }
 
@@ -179,7 +210,6 @@ Glyphs Glyphs::of_font_files(const std::string& k1_path, const std::string& k2_p
   t.k1 = read_glyphs(k1_path, k1_path.empty() ? 0 : k_k1_glyphs);
   t.k2_open = !k2_path.empty() && std::ifstream(k2_path, std::ios::binary).is_open();
   t.k2 = read_glyphs(k2_path, k_k2_glyphs);
-  t.wide.reserve(t.k1.size() + t.k2.size());
   for (std::size_t i = 0; i < t.k1.size(); ++i)
     if (!all_zero(t.k1[i])) t.wide.add(wide_key(t.k1[i]), code_of_index(i));
   for (std::size_t i = 0; i < t.k2.size(); ++i)
@@ -210,7 +240,7 @@ std::vector<std::uint16_t> Glyphs::as_drawn(std::uint16_t code) const {
     NarrowGlyph g{};
     lookup_narrow_glyph(code < 0x20 ? std::uint16_t{0x20} : code, g);
     if (blank(g)) return {0x20};
-    return {t.narrow.code(g)};
+    return {t.narrow.code(narrow_key(g))};
   }
   const DoubleByteChar ch =
       decode_sjis_pair(code >> 8, static_cast<std::int16_t>(code & 0xFF), t.k2_open);
@@ -241,35 +271,35 @@ PageText Glyphs::read(const pc::Screen& screen) const {
     return page;
   const Tables& t = *tables_;
   page.lines.resize(static_cast<std::size_t>(lines));
-  std::array<CellRows, k_columns> cells;
+  // One glyph line's cells side by side, 16 bytes each (so columns c and c + 1 are the 32 bytes
+  // of a double-byte glyph at c), and each cell's parts of the hash.
+  std::array<std::uint8_t, 16 * k_columns> cells;
   const auto width = static_cast<std::size_t>(screen.width);
   for (std::size_t l = 0; l < page.lines.size(); ++l) {
     const std::uint8_t* top = screen.pixels + l * k_line_height * width;
-    for (std::size_t r = 0; r < k_line_height; ++r) {
-      const std::uint8_t* row = top + r * width;
-      for (std::size_t c = 0; c < k_columns; ++c) cells[c][r] = cell_bits::row_bits(row + 8 * c);
-    }
+    cell_bits::band_cells(top, width, k_line_height, cells.data());
     std::vector<Cell>& out = page.lines[l].cells;
+    out.reserve(k_columns);
     const int line = static_cast<int>(l);
     std::size_t end = 0;  // after the last glyph
     for (std::size_t c = 0; c < k_columns;) {
       const int column = static_cast<int>(c);
+      const std::uint8_t* cell = cells.data() + 16 * c;
+      const std::uint64_t part = cell_part(cell, 0);  // 0 for a blank cell
       // A double-byte glyph first: its halves may be blank or look like single-byte glyphs.
-      if (c + 1 < k_columns && !(blank(cells[c]) && blank(cells[c + 1]))) {
-        WideKey key;
-        std::memcpy(key.data(), cells[c].data(), 16);
-        std::memcpy(key.data() + 16, cells[c + 1].data(), 16);
-        if (const std::uint16_t code = t.wide.code(key); code != k_unknown) {
+      if (c + 1 < k_columns && !(blank(cell) && blank(cell + 16))) {
+        const std::uint16_t code = t.wide.code(cell, finish(part ^ cell_part(cell + 16, k_right)));
+        if (code != k_unknown) {
           out.push_back(Cell{line, column, 2, code});
           end = out.size();
           c += 2;
           continue;
         }
       }
-      if (blank(cells[c])) {
+      if (blank(cell)) {
         out.push_back(Cell{line, column, 1, 0x20});
       } else {
-        out.push_back(Cell{line, column, 1, t.narrow.code(cells[c])});
+        out.push_back(Cell{line, column, 1, t.narrow.code(cell, finish(part))});
         end = out.size();
       }
       ++c;

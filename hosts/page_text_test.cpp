@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "control/entry.h"
+#include "fonts/narrow_font.h"
 #include "fonts/sjis.h"
 #include "hosts/cell_bits.h"
 #include "testing/recording_host.h"
@@ -335,15 +337,48 @@ TEST(PageText, WrappedLinesAreToldFromEndedOnes) {
   }
 }
 
-TEST(CellBits, EveryPatternInAnyColour) {
-  for (unsigned bits = 0; bits < 256; ++bits) {
-    for (const int colour : {1, 7, 8, 15, 255}) {
-      std::uint8_t pixels[8];
-      for (unsigned i = 0; i < 8; ++i)
-        pixels[i] = (bits & (0x80u >> i)) ? static_cast<std::uint8_t>(colour) : std::uint8_t{0};
-      ASSERT_EQ(cell_bits::row_bits(pixels), bits) << int(colour);
+// Bands of random pixels in any colour, whole and cut short, against the cells' definition; a
+// glyph drawn reads as its cell_of_rows and draws back as it was.
+TEST(CellBits, BandsBecomeCellsAndBack) {
+  std::mt19937 random(5);
+  for (const std::size_t rows :
+       {std::size_t{16}, std::size_t{14}, std::size_t{8}, std::size_t{1}}) {
+    for (const int ink : {1, 7, 15, 255}) {
+      std::vector<std::uint8_t> pixels(32 * 16);
+      for (std::uint8_t& p : pixels) p = random() % 3 == 0 ? static_cast<std::uint8_t>(ink) : 0;
+      std::vector<std::uint8_t> cells(4 * 16, 0xAA);
+      ASSERT_TRUE(cell_bits::two_colour_band_cells(pixels.data(), 32, rows,
+                                                   static_cast<std::uint8_t>(ink), cells.data()));
+      std::vector<std::uint8_t> again(cells.size());
+      cell_bits::band_cells(pixels.data(), 32, rows, again.data());
+      EXPECT_EQ(again, cells);
+      for (std::size_t c = 0; c < 4; ++c)
+        for (std::size_t r = 0; r < 16; ++r)
+          for (std::size_t x = 0; x < 8; ++x) {
+            const bool lit = r < rows && pixels[r * 32 + 8 * c + x] != 0;
+            ASSERT_EQ((cells[16 * c + (r / 8) * 8 + x] >> (r % 8) & 1) != 0, lit)
+                << rows << " " << c << " " << r << " " << x;
+          }
+      std::vector<std::uint8_t> drawn(pixels.size(), 9);
+      for (std::size_t c = 0; c < 4; ++c)
+        cell_bits::draw_cell(cells.data() + 16 * c, rows, 0, static_cast<std::uint8_t>(ink),
+                             drawn.data() + 8 * c, 32);
+      for (std::size_t i = 0; i < rows * 32; ++i) ASSERT_EQ(drawn[i], pixels[i]) << i;
+      pixels[rows * 32 - 1] = static_cast<std::uint8_t>(ink ^ 2);  // a third colour, last
+      EXPECT_FALSE(cell_bits::two_colour_band_cells(pixels.data(), 32, rows,
+                                                    static_cast<std::uint8_t>(ink), cells.data()));
     }
   }
+  NarrowGlyph a{};
+  lookup_narrow_glyph('A', a);
+  std::vector<std::uint8_t> pixels(16 * 16, 0);
+  for (std::size_t r = 0; r < 16; ++r)
+    for (std::size_t x = 0; x < 8; ++x)
+      if (a[r] & (0x80 >> x)) pixels[r * 16 + 8 + x] = 7;
+  std::vector<std::uint8_t> cells(32);
+  cell_bits::band_cells(pixels.data(), 16, 16, cells.data());
+  const cell_bits::Cell want = cell_bits::cell_of_rows(a.data());
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), cells.begin() + 16));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "hosts/printable.h"
 
@@ -130,12 +129,14 @@ bool make_directories(const std::string& dir, std::string& error) {
 
 // The entries of the positions file, none when it is missing or damaged.
 std::vector<Entry> read_entries(const std::string& positions) {
-  std::ifstream in(positions, std::ios::binary);
+  std::ifstream in(positions, std::ios::binary | std::ios::ate);
   if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (text.str().size() > k_largest_file) return {};
-  return parse_entries(text.str()).value_or(std::vector<Entry>{});
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<std::uint64_t>(size) > k_largest_file) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), size)) return {};
+  return parse_entries(text).value_or(std::vector<Entry>{});
 }
 
 // A file descriptor closed when it goes out of scope; -1 when it could not be opened.

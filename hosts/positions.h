@@ -38,7 +38,8 @@ std::optional<std::string> positions_file(const char* volmi_positions, const cha
 std::optional<std::string> positions_file_from_environment();
 
 // The key of the text file `file` (a path as given, never standard input); none when it is not
-// a regular file that can be looked at.
+// a regular file that can be looked at. Taken when the file is opened, and recorded with the
+// same key at the end, so that a file that changed meanwhile is not matched next time.
 std::optional<FileKey> key_of(const std::string& file);
 
 // The text of a positions file holding `entries`, the newest first, and back. A text that is

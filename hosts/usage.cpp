@@ -6,14 +6,14 @@ std::string usage_page(const std::string& program, const std::string& shown_in,
                        const std::vector<std::string>& data_path) {
   std::string dirs;
   for (const std::string& dir : data_path) dirs += "    " + printable(dir) + "\n";
-  return "usage: " + program +
-         " [--encoding=NAME] [+NUMBER | +/PATTERN] FILE [/e | /t] [/m0 | /m1] [/f=DIR/]\n" +
-         "       " + program + " --help | --version\n" +
+  const std::string indent(program.size() + 8, ' ');  // under the first option
+  return "usage: " + program + " [--encoding=NAME] [+NUMBER | +/PATTERN] FILE\n" + indent +
+         "[/e | /t] [/m0 | /m1] [/f=DIR/]\n" + "       " + program + " --help | --version\n" +
          R"(
 Shows FILE, a Japanese text, page by page in )" +
          shown_in +
          R"(, each character drawn as pixels.
-FILE - reads standard input; a file named -, --help or +x is ./-, ./--help or ./+x.
+FILE - is standard input; files named -, --help, +x are ./-, ./--help, ./+x.
 
 Before FILE:
   --encoding=NAME  what FILE is written in: auto (the default: UTF-8 or UTF-16 where the

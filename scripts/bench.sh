@@ -11,6 +11,8 @@ if [ ! -f "$fonts/k1font16.fnt" ]; then
 fi
 
 VOLMI_FONTS=$fonts VOLMI_CORPUS=$corpus "$build/bench/volmi_bench"
+# Keeping a shown page, giving it back, reading its text and searching it.
+VOLMI_FONTS=$fonts VOLMI_CORPUS=$corpus "$build/bench/volmi_shown_page_bench"
 # Reading the text file: Shift-JIS passed as it is, other encodings converted.
 VOLMI_CORPUS=$corpus "$build/bench/volmi_text_bench"
 
