@@ -5,22 +5,12 @@
 
 #include <cstddef>
 
-#include "pc/keys.h"
+#include "hosts/key_bindings.h"
 
 namespace history_keys {
 
-// What a key means to the host.
-enum class Role {
-  back,     // b, Backspace, PgUp: the page before
-  forward,  // Space, Enter, f, PgDn: the page after
-  oldest,   // g, Home
-  live,     // G, End
-  quit,     // q, Q: the viewer's own quit
-  other,
-};
-
-// The role of a keystroke: by its character where it has one, else by its scan code.
-Role role_of(pc::BiosKey key);
+// What a key means to the host: its action in the table of bindings.
+using Role = key_bindings::Action;
 
 // Which page is shown: `back` pages before the live one; 0 is the live page.
 struct View {
@@ -38,7 +28,9 @@ struct Step {
 // one. On the live page only `back` is the host's (and does nothing when no page is kept before);
 // on an earlier page every key is, except quit, which returns to the live page and goes on to
 // the viewer so that it quits as at its prompt; the step forward onto the live page, `live` and
-// any other key return to the live page without the viewer seeing the key.
+// any other key return to the live page without the viewer seeing the key. Actions that are not
+// about the kept pages (help, suspend) are the host's to take before a step: here they count as
+// any other key.
 Step step(View view, std::size_t earlier, Role role);
 
 }  // namespace history_keys

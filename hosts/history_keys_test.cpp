@@ -7,41 +7,7 @@
 namespace history_keys {
 namespace {
 
-using pc::bios_key;
 using pc::key_for_scan;
-
-TEST(HistoryKeys, RolesByCharacterElseByScanCode) {
-  const struct {
-    pc::BiosKey key;
-    Role role;
-  } cases[] = {
-      {0x3062, Role::back},                 // b
-      {0x0E08, Role::back},                 // Backspace
-      {0x2308, Role::back},                 // Ctrl-H, the same character
-      {key_for_scan(0x49), Role::back},     // PgUp
-      {bios_key(0x49, 0xE0), Role::back},   // PgUp of the separate cursor block
-      {0x3920, Role::forward},              // Space
-      {0x1C0D, Role::forward},              // Enter
-      {0x2166, Role::forward},              // f
-      {key_for_scan(0x51), Role::forward},  // PgDn
-      {0x2267, Role::oldest},               // g
-      {key_for_scan(0x47), Role::oldest},   // Home
-      {0x2247, Role::live},                 // G
-      {key_for_scan(0x4F), Role::live},     // End
-      {0x1071, Role::quit},                 // q
-      {0x1051, Role::quit},                 // Q
-      {0x3042, Role::other},                // B
-      {0x2146, Role::other},                // F
-      {0x3000, Role::other},                // Alt-B: the scan code of b, no character
-      {key_for_scan(0x10), Role::other},    // Alt-Q
-      {0x1F13, Role::other},                // Ctrl-S
-      {key_for_scan(0x48), Role::other},    // Up
-      {key_for_scan(0x3B), Role::other},    // F1
-      {0x011B, Role::other},                // Esc
-      {bios_key(0x51, 0x33), Role::other},  // keypad 3 with Num Lock: a character
-  };
-  for (const auto& c : cases) EXPECT_EQ(role_of(c.key), c.role) << std::hex << c.key;
-}
 
 TEST(HistoryKeys, StepsBetweenTheKeptPagesAndTheLiveOne) {
   const struct {
@@ -57,7 +23,7 @@ TEST(HistoryKeys, StepsBetweenTheKeptPagesAndTheLiveOne) {
       {"live, oldest is the viewer's", 0, 3, Role::oldest, {{0}, true}},
       {"live, live is the viewer's", 0, 3, Role::live, {{0}, true}},
       {"live, quit", 0, 3, Role::quit, {{0}, true}},
-      {"live, other", 0, 3, Role::other, {{0}, true}},
+      {"live, other", 0, 3, Role::none, {{0}, true}},
       // On an earlier page.
       {"back again", 1, 3, Role::back, {{2}, false}},
       {"back at the oldest stays", 3, 3, Role::back, {{3}, false}},
@@ -66,7 +32,8 @@ TEST(HistoryKeys, StepsBetweenTheKeptPagesAndTheLiveOne) {
       {"oldest", 1, 3, Role::oldest, {{3}, false}},
       {"live", 2, 3, Role::live, {{0}, false}},
       {"quit goes to the viewer from the live page", 2, 3, Role::quit, {{0}, true}},
-      {"any other key back to the live page", 2, 3, Role::other, {{0}, false}},
+      {"any other key back to the live page", 2, 3, Role::none, {{0}, false}},
+      {"help is no step: as any other key", 2, 3, Role::help, {{0}, false}},
   };
   for (const auto& c : cases) EXPECT_EQ(step(View{c.back}, c.earlier, c.role), c.step) << c.name;
 }
@@ -93,7 +60,7 @@ TEST(HistoryKeys, PagingBackAndForthThroughASequence) {
   };
   View view;
   for (const auto& s : sequence) {
-    const Step next = step(view, 4, role_of(s.key));
+    const Step next = step(view, 4, key_bindings::action_of(s.key, key_bindings::terminal));
     EXPECT_EQ(next.view.back, s.back) << std::hex << s.key;
     EXPECT_EQ(next.to_viewer, s.to_viewer) << std::hex << s.key;
     view = next.view;

@@ -63,10 +63,18 @@ TEST(PagingBack, KeysLeadThroughTheKeptPagesAndTellWhichIsShown) {
        {{b, false, true, false, 3, "page 3 of 4, back"},
         {b, false, false, false, 3, "page 3 of 4, back"},
         {key_for_scan(0x4F), false, true, false, 0, ""}}},
+      {"Up and Left back, Down and Right forward, as b and Space; PgDn turns the live page",
+       {},
+       3,
+       {{key_for_scan(0x48), false, true, false, 2, "page 2 of 3, back"},
+        {key_for_scan(0x4B), false, true, false, 1, "page 1 of 3, back"},
+        {key_for_scan(0x50), false, true, false, 2, "page 2 of 3, back"},
+        {key_for_scan(0x4D), false, true, false, 0, ""},
+        {key_for_scan(0x51), false, false, true, 0, ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PagingBack paging(c.limits);
+    PagingBack paging(key_bindings::terminal, c.limits);
     std::vector<Page> pages;
     for (int i = 1; i <= c.pages; ++i) {
       pages.push_back(page_of(static_cast<std::uint8_t>(i)));
@@ -92,8 +100,73 @@ TEST(PagingBack, KeysLeadThroughTheKeptPagesAndTellWhichIsShown) {
   }
 }
 
+// The help screen: h and F1 show it over whatever page is shown, and the next key, whichever,
+// only takes it away again.
+TEST(PagingBack, HelpComesOverThePageAndAnyKeyTakesItAway) {
+  const pc::BiosKey b = 0x3062, h = 0x2368, f1 = key_for_scan(0x3B), space = 0x3920, q = 0x1071;
+  const struct {
+    const char* name;
+    std::vector<pc::BiosKey> keys;  // all but the last are the host's
+    bool help;                      // after the last key
+    bool live;
+  } cases[] = {
+      {"h on the live page", {h}, true, true},
+      {"F1, then Space: the live page again, not turned", {f1, space}, false, true},
+      {"q at the help: gone, not quit", {h, q}, false, true},
+      {"on an earlier page, the same earlier page after it", {b, h, space}, false, false},
+      {"h at the help takes it away", {h, h}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PagingBack paging(key_bindings::window);
+    for (std::uint8_t i = 1; i <= 2; ++i) {
+      const Page page = page_of(i);
+      pc::Screen screen = page.screen();
+      screen.generation = i;
+      paging.keep(screen);
+    }
+    paging.start_wait();
+    for (const pc::BiosKey key : c.keys) {
+      const PagingBack::Outcome outcome = paging.press(key);
+      EXPECT_FALSE(outcome.to_viewer) << std::hex << key;
+      if (key != b) {
+        EXPECT_TRUE(outcome.moved) << std::hex << key;
+      }
+    }
+    EXPECT_EQ(paging.help(), c.help);
+    EXPECT_EQ(paging.live(), c.live);
+  }
+}
+
+// The terminal's own inputs: the wheel pages as b and Space, Ctrl-Z asks to stop; in a window
+// Ctrl-Z is a key like any other.
+TEST(PagingBack, WheelAndCtrlZ) {
+  using key_bindings::Input;
+  for (const auto host : {key_bindings::terminal, key_bindings::window}) {
+    PagingBack paging(host);
+    for (std::uint8_t i = 1; i <= 2; ++i) {
+      const Page page = page_of(i);
+      pc::Screen screen = page.screen();
+      screen.generation = i;
+      paging.keep(screen);
+    }
+    paging.start_wait();
+    EXPECT_TRUE(paging.press(Input::wheel_up).moved);
+    EXPECT_FALSE(paging.live());
+    EXPECT_TRUE(paging.press(Input::wheel_down).moved);
+    EXPECT_TRUE(paging.live());
+    const PagingBack::Outcome down = paging.press(Input::wheel_down);
+    EXPECT_TRUE(down.to_viewer);
+    const PagingBack::Outcome z = paging.press(Input::ctrl_z);
+    EXPECT_EQ(z.suspend, host == key_bindings::terminal);
+    EXPECT_FALSE(z.to_viewer && z.suspend);
+    // Ctrl-Z as a keystroke (the window's) goes to the viewer.
+    EXPECT_TRUE(paging.press(0x2C1A).to_viewer);
+  }
+}
+
 TEST(PagingBack, AWaitStartsAtTheLivePage) {
-  PagingBack paging;
+  PagingBack paging(key_bindings::window);
   for (std::uint8_t i = 1; i <= 2; ++i) {
     const Page page = page_of(i);
     pc::Screen screen = page.screen();

@@ -1,6 +1,22 @@
 #include "hosts/usage.h"
 
+#include "hosts/key_bindings.h"
 #include "hosts/printable.h"
+
+namespace {
+
+// The host's keys from the table of bindings; volmi-window has no terminal to give back.
+std::string host_keys(const std::string& program) {
+  const key_bindings::Host host =
+      program == "volmi-window" ? key_bindings::window : key_bindings::terminal;
+  std::string lines;
+  for (const std::string& line : key_bindings::help_lines(host, "  ", 23, 90)) {
+    lines += line + "\n";
+  }
+  return lines;
+}
+
+}  // namespace
 
 std::string usage_page(const std::string& program, const std::string& shown_in,
                        const std::vector<std::string>& data_path) {
@@ -38,12 +54,12 @@ Keys:
   while a page draws   Q: quit; Ctrl-S: pause until the next key
   at the end           any key ends )" +
          program + R"(
-  b, PgUp, Backspace   while the viewer waits for a key: the page shown before, again and
-                       again (the last 10000 are kept); the viewer never sees these keys
-  on an earlier page   Space, PgDn, Enter, f: the next one, and onto the page the viewer
-                       waits at without turning it; g, Home: the oldest kept; G, End, any
-                       other key: back to that page; Q: quit
 
+While the viewer waits for a key, these keys are )" +
+         program + R"('s; on the page the viewer
+waits at, those that go forward or quit are handed on to it, the others it never sees:
+)" + host_keys(program) +
+         R"(
 Font files: k1font16.fnt (required) and k2font16.fnt (level-2 kanji). Without /f= they
 are looked for in the current directory, then in
 )" + dirs +

@@ -188,8 +188,8 @@ TEST_F(PageLoop, PagePromptAnswers) {
       {"Q", 1, 1},
       {"0x2071", 1, 1},  // "q" with another scan code: only the character is compared
       {"space,x,y", 1, 3},
-      {"pgdn", 1, 2},      // 0 goes on; the scan code 0x51 answers the next prompt as "Q"
-      {"f1,enter", 1, 3},  // F1's scan code 0x3B is no "Q": it answers the next prompt too
+      {"pgdn,q", 1, 2},   // a bare 0 goes on; PgDn's scan code 0x51 ("Q") answers nothing
+      {"f1,up,x", 1, 3},  // each key without a character turns one page
   };
   for (const Case& c : cases) {
     Viewing r = run(text, {"--keys", c.keys});

@@ -128,14 +128,7 @@ void dos_set_vector(std::uint8_t interrupt, InterruptHandler handler) {
 }
 
 std::uint8_t dos_char_input() {
-  detail::KeyboardState& k = detail::machine().keyboard;
   host::wait_begins(screen());
-  // A key without a character gave 0 last time: its scan code comes now, without waiting.
-  if (k.pending_scan) {
-    const std::uint8_t scan_code = *k.pending_scan;
-    k.pending_scan.reset();
-    return scan_code;
-  }
   for (;;) {
     detail::check_break();
     const BiosKey key = detail::take_key();
@@ -145,7 +138,9 @@ std::uint8_t dos_char_input() {
       detail::call_ctrl_c_handler();
       continue;
     }
-    if (character == 0) k.pending_scan = static_cast<std::uint8_t>(key >> 8);
+    // A key without a character gives its 0 alone. DOS would keep the scan code for the next
+    // call, where it answers a wait nobody typed for (PgDn's 0x51 reads as Q); here it is
+    // dropped, so such a key is one keystroke, as it was pressed once.
     return character;
   }
 }

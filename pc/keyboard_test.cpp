@@ -47,16 +47,14 @@ TEST(Keyboard, HoldsFifteenKeys) {
   for (int i = 0; i < 15; ++i) EXPECT_EQ(read_key(), 0x1E61 + i);
 }
 
-TEST(Keyboard, CharacterReadGivesCharactersAndSplitsKeysWithout) {
+TEST(Keyboard, CharacterReadGivesCharactersAndKeysWithoutOneAsTheirZeroAlone) {
   auto& rec = recording_host::start();
-  rec.keys = {0x1071, 0x1051, 0x5100, 0x3B00, 0x1C0D};
-  EXPECT_EQ(pc::dos_char_input(), 0x71);
-  EXPECT_EQ(pc::dos_char_input(), 0x51);
-  EXPECT_EQ(pc::dos_char_input(), 0x00);  // PgDn: 0, then its scan code without waiting
-  EXPECT_EQ(pc::dos_char_input(), 0x51);
-  EXPECT_EQ(pc::dos_char_input(), 0x00);
-  EXPECT_EQ(pc::dos_char_input(), 0x3B);
-  EXPECT_EQ(pc::dos_char_input(), 0x0D);
+  // q, Q, PgDn, F1, Up of the separate cursor block (character 0xE0), Alt-Q, Enter.
+  rec.keys = {0x1071, 0x1051, 0x5100, 0x3B00, 0x48E0, 0x1000, 0x1C0D};
+  for (const int expected : {0x71, 0x51, 0x00, 0x00, 0xE0, 0x00, 0x0D}) {
+    EXPECT_EQ(pc::dos_char_input(), expected);
+  }
+  // Each read took a key of its own: no scan code is left to answer a read by itself.
   EXPECT_EQ(rec.waits, 7);
   EXPECT_TRUE(rec.keys.empty());
 }

@@ -43,7 +43,6 @@ struct KeyboardState {
   static constexpr std::size_t k_slots = 16;  // one slot stays free: 15 keys
   std::array<BiosKey, k_slots> ring{};
   std::size_t head = 0, tail = 0;
-  std::optional<std::uint8_t> pending_scan;  // the second half of a key without a character
   bool break_pending = false;                // Ctrl-Break seen by the default INT 1Bh handler
 };
 

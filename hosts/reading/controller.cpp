@@ -24,11 +24,11 @@ std::uint64_t characters(const std::string& text) {
 }  // namespace
 
 Outcome Controller::press(pc::BiosKey key, std::uint64_t shown) {
-  const auto character = static_cast<std::uint8_t>(key & 0xFF);
-  const auto scan_code = static_cast<std::uint8_t>(key >> 8);
-  const bool plain = character != 0 && character != 0xE0;  // not a cursor or function key
-  if (plain && character >= '0' && character <= '9') {
-    if (digits_.size() < k_most_digits) digits_ += static_cast<char>(character);
+  using key_bindings::Action;
+  const Action action = key_bindings::action_of(key, host_);
+  const auto character = static_cast<char>(key & 0xFF);
+  if (action == Action::count) {
+    if (digits_.size() < k_most_digits) digits_ += character;
     quote_ = false;
     return Outcome{.row = digits_};
   }
@@ -36,7 +36,7 @@ Outcome Controller::press(pc::BiosKey key, std::uint64_t shown) {
       digits_.empty() ? std::nullopt : std::optional(std::stoull(digits_));
   const bool pending = count || quote_;
   digits_.clear();
-  if (plain && character == '\'') {
+  if (action == Action::mark) {
     if (!quote_) {
       quote_ = true;
       return {};
@@ -46,39 +46,34 @@ Outcome Controller::press(pc::BiosKey key, std::uint64_t shown) {
     return jump(Goal::Kind::page, *mark_, shown);
   }
   quote_ = false;
-  if (!plain) {
-    if (scan_code == pc::scan::home) return jump(Goal::Kind::page, book_.oldest(), shown);
-    if (scan_code == pc::scan::end) return jump(Goal::Kind::last, 0, shown);
-    return Outcome{.not_mine = true};
-  }
-  switch (character) {
-    case '/':
+  switch (action) {
+    case Action::search_forward:
       return Outcome{.prompt = Direction::forward};
-    case '?':
+    case Action::search_backward:
       return Outcome{.prompt = Direction::backward};
-    case 'n':
+    case Action::next_match:
       return search_from(shown, false, direction_);
-    case 'N':
+    case Action::previous_match:
       return search_from(shown, false, opposite(direction_));
-    case 'g':
+    case Action::oldest:
       return jump(Goal::Kind::page, count.value_or(book_.oldest()), shown);
-    case 'G':
+    case Action::last:
       return count ? jump(Goal::Kind::page, *count, shown) : jump(Goal::Kind::last, 0, shown);
-    case '%':
+    case Action::share:
       return jump(Goal::Kind::share, count.value_or(0), shown);
-    case 0x0D:  // Enter: a page number's, else the viewer's next page
+    case Action::forward:  // with a count, that page; else the next page
       if (count) return jump(Goal::Kind::page, *count, shown);
       return Outcome{.not_mine = true};
-    case '=':
+    case Action::where:
       return Outcome{.row = book_.where(shown)};
-    case 'y':
+    case Action::copy:
       return copy(shown);
-    case 0x1B:  // Esc drops a count or a ' typed before it
-      if (pending) return {};
-      return Outcome{.not_mine = true};
     default:
-      return Outcome{.not_mine = true};
+      break;
   }
+  // Esc drops a count or a ' typed before it, and does nothing more.
+  if (pending && key == pc::k_key_esc) return {};
+  return Outcome{.not_mine = true};
 }
 
 Outcome Controller::entered(const std::optional<std::string>& pattern, Direction direction,

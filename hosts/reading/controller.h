@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/key_bindings.h"
 #include "pc/keys.h"
 
 namespace reading {
@@ -64,7 +65,8 @@ struct Outcome {
 
 class Controller {
  public:
-  explicit Controller(Book& book) : book_(book) {}
+  // The keys are those of `host` in the table of bindings.
+  Controller(Book& book, key_bindings::Host host) : book_(book), host_(host) {}
 
   // A key typed at a wait while page `shown` is on the screen.
   Outcome press(pc::BiosKey key, std::uint64_t shown);
@@ -108,6 +110,7 @@ class Controller {
   std::uint64_t clamp(std::uint64_t page) const;
 
   Book& book_;
+  key_bindings::Host host_;
   std::optional<Goal> goal_;
   bool interrupted_ = false;
   std::string digits_;   // a count typed before g, Enter, G or %

@@ -46,7 +46,7 @@ class FakeBook : public Book {
 // What a host does with the outcomes: shows pages, reads the prompt, turns pages.
 struct Reader {
   FakeBook book;
-  Controller controller{book};
+  Controller controller{book, key_bindings::terminal};
   std::uint64_t shown = 1;
   int turns = 0;
   std::string row = {};
@@ -164,7 +164,7 @@ TEST(Controller, OtherKeysAreNotTheReadingTools) {
         pc::k_key_esc, pc::key_for_scan(pc::scan::page_up), pc::key_for_scan(pc::scan::f1)}) {
     SCOPED_TRACE(key);
     FakeBook book(k_pages);
-    Controller controller(book);
+    Controller controller(book, key_bindings::terminal);
     const Outcome outcome = controller.press(key, 1);
     EXPECT_TRUE(outcome.not_mine);
     EXPECT_FALSE(outcome.turn);
@@ -194,7 +194,7 @@ TEST(Controller, TheShareNeedsTheSize) {
     std::optional<std::uint64_t> size() const override { return std::nullopt; }
   };
   Unsized book(k_pages);
-  Controller controller(book);
+  Controller controller(book, key_bindings::terminal);
   const Outcome outcome = controller.press(pc::key_for_ascii('%'), 1);
   EXPECT_FALSE(outcome.turn);
   EXPECT_EQ(outcome.row, "the size of the text is not known");

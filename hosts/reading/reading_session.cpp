@@ -7,9 +7,6 @@
 namespace reading {
 namespace {
 
-constexpr int k_cell_width = 8, k_cell_height = 16;
-constexpr std::uint8_t k_ink = 7;  // the colour the viewer draws its glyphs in
-
 // The cells of a match as runs, one for each glyph line it is on.
 std::vector<CellRun> runs_of(const std::vector<page_text::Cell>& cells) {
   std::vector<CellRun> runs;
@@ -24,26 +21,12 @@ std::vector<CellRun> runs_of(const std::vector<page_text::Cell>& cells) {
   return runs;
 }
 
-// Inverts the cells of `runs` on `page`: ink becomes the background and the background ink.
-void invert(page_history::Page& page, const std::vector<CellRun>& runs) {
-  for (const CellRun& run : runs) {
-    const int left = run.column * k_cell_width;
-    const int right = std::min(page.width, (run.column + run.columns) * k_cell_width);
-    const int top = run.line * k_cell_height;
-    const int bottom = std::min(page.height, top + k_cell_height);
-    for (int y = top; y < bottom; ++y) {
-      std::uint8_t* row =
-          page.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(page.width);
-      for (int x = std::max(left, 0); x < right; ++x) row[x] = row[x] == 0 ? k_ink : 0;
-    }
-  }
-}
-
 }  // namespace
 
 SessionSettings session_settings(const pc::Settings& pc_settings,
-                                 const host_options::StartAt& start) {
+                                 const host_options::StartAt& start, key_bindings::Host host) {
   SessionSettings settings;
+  settings.host = host;
   if (pc_settings.text_file) {
     settings.file = pc_settings.text_file->standard_input ? "-" : pc_settings.text_file->name;
   }
@@ -53,7 +36,7 @@ SessionSettings session_settings(const pc::Settings& pc_settings,
 }
 
 Session::Session(SessionSettings settings)
-    : settings_(std::move(settings)), paging_(settings_.limits) {
+    : settings_(std::move(settings)), paging_(settings_.host, settings_.limits) {
   if (settings_.positions && settings_.file != "-") key_ = positions::key_of(settings_.file);
 }
 
@@ -118,7 +101,9 @@ Reply Session::press(pc::BiosKey key, bool ctrl_break) {
     }
   }
   const page_history::PagingBack::Outcome paged = paging_.press(key, ctrl_break);
-  return Reply{.to_viewer = paged.to_viewer, .redraw = paged.moved || row() != old_row};
+  return Reply{.to_viewer = paged.to_viewer,
+               .suspend = paged.suspend,
+               .redraw = paged.moved || row() != old_row};
 }
 
 Reply Session::entered(const std::optional<std::string>& pattern, Direction direction) {
@@ -139,19 +124,18 @@ Reply Session::apply(const Outcome& outcome) {
                .copy = outcome.copy};
 }
 
-std::optional<page_history::Page> Session::frame(const pc::Screen& live) const {
-  std::optional<page_history::Page> page = paging_.shown();
-  const std::vector<CellRun> cells = controller_.highlight(shown_number());
-  if (cells.empty()) return page;
-  if (!page) {
-    if (!live.graphics || live.pixels == nullptr) return std::nullopt;
-    page = page_history::Page{
-        live.mode, live.width, live.height,
-        std::vector<std::uint8_t>(
-            live.pixels, live.pixels + static_cast<std::size_t>(live.width * live.height))};
+const pc::Screen& Session::frame(const pc::Screen& live) {
+  earlier_ = paging_.shown();
+  frame_layer::Layer layer;
+  if (paging_.help()) {
+    // The keys' column as wide as the page allows: 80 columns less the panel's box and margins.
+    layer.panel = key_bindings::help_lines(settings_.host, "", 24, 76);
+  } else {
+    for (const CellRun& run : controller_.highlight(shown_number()))
+      layer.inverted.push_back(frame_layer::CellRun{run.line, run.column, run.columns});
   }
-  invert(*page, cells);
-  return page;
+  base_ = earlier_ ? earlier_->screen() : live;
+  return layer_.compose(base_, layer);
 }
 
 std::string Session::row() const {

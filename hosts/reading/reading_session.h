@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/frame_layer.h"
 #include "hosts/host_options.h"
 #include "hosts/page_history.h"
 #include "hosts/page_text.h"
@@ -31,16 +32,18 @@ struct SessionSettings {
   host_options::StartAt start;           // +NUMBER or +/PATTERN
   std::optional<std::string> positions;  // the positions file; none: nothing is remembered
   page_history::Limits limits = {};
+  key_bindings::Host host = key_bindings::terminal;  // whose keys
 };
 
 // The settings of a host whose PC has `pc_settings`: its text file, where reading starts, and
 // the positions file the environment names.
 SessionSettings session_settings(const pc::Settings& pc_settings,
-                                 const host_options::StartAt& start);
+                                 const host_options::StartAt& start, key_bindings::Host host);
 
 // What a host does after a key.
 struct Reply {
   bool to_viewer = false;  // the key goes on to the viewer
+  bool suspend = false;    // the host stops as by SIGTSTP
   bool redraw = false;     // what frame() or row() give has changed
   bool turn = false;       // the viewer gets its next-page key; nothing is shown until a page is
   std::optional<Direction> prompt = {};  // read a pattern below the page, then entered()
@@ -69,9 +72,10 @@ class Session final : private Book {
   // The pattern read for a Reply's prompt; nullopt when it was cancelled.
   Reply entered(const std::optional<std::string>& pattern, Direction direction);
 
-  // The page to show: nullopt for `live` as it is; else a kept page, or the live one with the
-  // match highlighted (cells inverted), made for this frame only.
-  std::optional<page_history::Page> frame(const pc::Screen& live) const;
+  // The screen to show while `live` is the viewer's: the live page or a kept one, with the help
+  // screen or the match (its cells inverted) over it, made for this frame only; valid until the
+  // next call.
+  const pc::Screen& frame(const pc::Screen& live);
   // Words for the row below the page: the last message, else which earlier page is shown.
   std::string row() const;
   // Where the page shown is, for a title.
@@ -99,7 +103,7 @@ class Session final : private Book {
 
   SessionSettings settings_;
   page_history::PagingBack paging_;
-  Controller controller_{*this};
+  Controller controller_{*this, settings_.host};
   std::optional<positions::FileKey> key_;
   std::unique_ptr<page_text::Glyphs> glyphs_;  // made when first needed, after the fonts opened
   std::string compiled_for_;                   // the pattern `pattern_` was compiled from
@@ -107,6 +111,9 @@ class Session final : private Book {
   std::vector<std::uint64_t> read_by_;  // per page number: bytes of the file read at its wait
   std::optional<std::uint64_t> size_;
   pc::Screen live_{};  // the screen of the wait: the live page while the wait lasts
+  std::optional<page_history::Page> earlier_;  // the kept page frame() shows
+  pc::Screen base_{};  // what frame() composed over, which its result may be
+  frame_layer::FrameLayer layer_;
   std::string row_;
   bool started_ = false;     // the first page has come
   bool keep_shown_ = false;  // the turning stopped on a page other than the live one

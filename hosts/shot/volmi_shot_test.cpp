@@ -113,4 +113,33 @@ TEST(VolmiShot, StreamsAreCopiedEvenWhileTheScreenDrawsThem) {
   EXPECT_TRUE(r.out.ends_with(" Please hit any key ! "));
 }
 
+// A key without a character is one keystroke: its 0 answers one wait and its scan code none,
+// so PgDn (0x51, the code of Q) turns one page and quits nothing.
+TEST(VolmiShot, AKeyWithoutACharacterAnswersOneWait) {
+  TempDir dir;
+  dir.write("t.txt", std::string(12, '\n') + "Z" + std::string(12, '\n') + "Y");
+  dir.write("k1font16.fnt", indexed_font_file(462));
+  const struct {
+    const char* keys;
+    int status;
+    int waits;  // pages written, the last one's included
+  } cases[] = {
+      {"pgdn,pgdn,x", 1, 3},
+      {"f1,home,end", 1, 3},
+      {"pgdn", 3, 2},  // no key left for the second page
+      {"pgdn,q", 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::filesystem::path out = dir.path() / c.keys;
+    const ShotResult r = run_shot({"--out", out.string(), "--keys", c.keys}, {"t.txt"}, dir.path());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    int pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+      pages += entry.path().extension() == ".png" && entry.path().stem() != "last";
+    }
+    EXPECT_EQ(pages, c.waits);
+  }
+}
+
 }  // namespace

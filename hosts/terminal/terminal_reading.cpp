@@ -1,5 +1,7 @@
 #include "hosts/terminal/terminal_reading.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -16,7 +18,7 @@ constexpr std::chrono::milliseconds k_progress_interval{100};
 
 TerminalSession* g_session = nullptr;
 std::unique_ptr<reading::Session> g_reading;
-std::optional<page_history::Page> g_frame;  // what is shown instead of the live screen
+const pc::Screen* g_frame = nullptr;  // what is shown instead of the live screen, if anything
 Clock::time_point g_turning_since{}, g_last_progress{};
 
 void type(const KeyEvent& key) {
@@ -38,9 +40,9 @@ void turn() {
 // Shows what the reading tools say is shown, at once: the live `screen`, a kept page or a
 // highlighted one, with its words.
 void show(const pc::Screen& screen) {
-  g_frame = g_reading->frame(screen);
+  g_frame = &g_reading->frame(screen);
   g_session->set_words(g_reading->row(), g_reading->where_words(where::Letters::ascii));
-  g_session->show_now(g_frame ? g_frame->screen() : screen, "");
+  g_session->show_now(*g_frame, "");
 }
 
 }  // namespace
@@ -67,7 +69,7 @@ bool reading_wait_begins(const pc::Screen& screen, std::vector<KeyEvent>& keys) 
     show(screen);
     return true;
   }
-  g_frame.reset();
+  g_frame = nullptr;
   g_session->set_words(g_reading->row(), g_reading->where_words(where::Letters::ascii));
   return false;
 }
@@ -89,7 +91,7 @@ bool reading_polled(std::vector<KeyEvent>& keys) {
 void reading_wait_for_key(const pc::Screen& screen, std::vector<KeyEvent>& keys) {
   g_reading->start_wait();
   for (;;) {
-    g_session->wait_for_keys(g_frame ? g_frame->screen() : screen, keys);
+    g_session->wait_for_keys(g_frame != nullptr ? *g_frame : screen, keys);
     // Keys go through the reading tools and paging back until one is the viewer's; the keys
     // after it are typed as they come, as if typed while the viewer draws.
     bool handed = false, redraw = false;
@@ -111,6 +113,10 @@ void reading_wait_for_key(const pc::Screen& screen, std::vector<KeyEvent>& keys)
         g_session->set_words("too much text to copy", "");
       }
       redraw = redraw || reply.redraw;
+      if (reply.suspend) {
+        ::raise(SIGTSTP);  // the handler gives the terminal back; on SIGCONT it is redrawn
+        continue;
+      }
       if (reply.turn) {
         handed = true;
         // Keys typed with the one that started the turning stop it at the first page.

@@ -143,7 +143,8 @@ TEST_F(VolmiWindow, PresentsVolmiShotsPagesAndTakesTheSameKeys) {
   const PageCase cases[] = {
       {"mode 6, offscreen", "offscreen", "", "Space Space q", "space,space,q", 1},
       {"mode 6, dummy", "dummy", "", "x Return Q", "x,enter,Q", 1},
-      {"PgDn answers the next prompt as Q", "dummy", "/e", "x PageDown", "x,pgdn", 1},
+      {"keys without a character turn one page each", "dummy", "/e", "x F2 Insert q", "x,f2,ins,q",
+       1},
       {"Ctrl-S, Alt-Q, shifted Q", "offscreen", "/t", "Return ctrl+s alt+q Q",
        "enter,ctrl-s,alt-q,Q", 1},
       {"Ctrl-Break and Ctrl-C type nothing", "dummy", "/e", "Pause ctrl+Pause x ctrl+c Escape q",

@@ -43,7 +43,7 @@ struct Host {
   std::deque<ScriptStep> script;
   WindowSession session;
   KeyMapper mapper;
-  page_history::PagingBack paging;
+  page_history::PagingBack paging{key_bindings::window};
   int waits = 0;
   int steps = 0;  // host keys acted on during the current wait, for the dumps
   Clock::time_point last_show{}, last_events{};

@@ -1,0 +1,185 @@
+#include "hosts/key_bindings.h"
+
+#include <array>
+
+namespace key_bindings {
+namespace {
+
+constexpr Binding character(char c, std::string_view name, Action action,
+                            std::uint8_t hosts = all_hosts) {
+  return Binding{Input::character, static_cast<std::uint8_t>(c), name, action, hosts};
+}
+constexpr Binding scan_code(std::uint8_t code, std::string_view name, Action action) {
+  return Binding{Input::scan_code, code, name, action};
+}
+constexpr Binding other(Input input, std::string_view name, Action action,
+                        std::uint8_t hosts = all_hosts) {
+  return Binding{input, 0, name, action, hosts};
+}
+
+// Down, Right and PgDn go forward and Up, Left and PgUp back, as Space and b do: keys that would
+// otherwise reach the viewer as a bare 0 and turn the page whichever way they point.
+constexpr std::array k_bindings = {
+    character('b', "b", Action::back),
+    scan_code(pc::scan::page_up, "PgUp", Action::back),
+    character(0x08, "Backspace", Action::back),
+    scan_code(pc::scan::up, "Up", Action::back),
+    scan_code(pc::scan::left, "Left", Action::back),
+    other(Input::wheel_up, "wheel up", Action::back, terminal | window),
+    character(' ', "Space", Action::forward),
+    scan_code(pc::scan::page_down, "PgDn", Action::forward),
+    character(0x0D, "Enter", Action::forward),
+    character('f', "f", Action::forward),
+    scan_code(pc::scan::down, "Down", Action::forward),
+    scan_code(pc::scan::right, "Right", Action::forward),
+    other(Input::wheel_down, "wheel down", Action::forward, terminal | window),
+    character('g', "g", Action::oldest),
+    scan_code(pc::scan::home, "Home", Action::oldest),
+    character('G', "G", Action::last),
+    scan_code(pc::scan::end, "End", Action::last),
+    character('/', "/", Action::search_forward),
+    character('?', "?", Action::search_backward),
+    character('n', "n", Action::next_match),
+    character('N', "N", Action::previous_match),
+    character('0', "0", Action::count),
+    character('1', "1", Action::count),
+    character('2', "2", Action::count),
+    character('3', "3", Action::count),
+    character('4', "4", Action::count),
+    character('5', "5", Action::count),
+    character('6', "6", Action::count),
+    character('7', "7", Action::count),
+    character('8', "8", Action::count),
+    character('9', "9", Action::count),
+    character('%', "%", Action::share),
+    character('\'', "''", Action::mark),
+    character('=', "=", Action::where),
+    character('y', "y", Action::copy),
+    character('q', "q", Action::quit),
+    character('Q', "Q", Action::quit),
+    character('h', "h", Action::help),
+    scan_code(pc::scan::f1, "F1", Action::help),
+    other(Input::ctrl_z, "Ctrl-Z", Action::suspend, terminal),
+};
+
+struct ActionText {
+  Action action;
+  std::string_view text;
+};
+
+// What each action does, as the help says it; the order of the help is the table's.
+constexpr std::array k_texts = {
+    ActionText{Action::back, "the page before (the last 10000 are kept)"},
+    ActionText{Action::forward,
+               "the page after; on an earlier page, up to the page the viewer waits at"},
+    ActionText{Action::oldest, "the first page; after a NUMBER (as with Enter), page NUMBER"},
+    ActionText{Action::last,
+               "the last page of the text (the pages on the way turn unseen; a key stops them); "
+               "after a NUMBER, page NUMBER"},
+    ActionText{Action::search_forward,
+               "find a pattern from the page shown on (Enter ends it, Esc cancels); small letters "
+               "match either case unless it has a capital"},
+    ActionText{Action::search_backward, "find a pattern back from the page shown"},
+    ActionText{Action::next_match, "the next match, the same way"},
+    ActionText{Action::previous_match, "the next match, the other way"},
+    ActionText{Action::count, "a NUMBER for g, G, % and Enter"},
+    ActionText{Action::share,
+               "after a NUMBER: the first page at or after that share (%) of the text"},
+    ActionText{
+        Action::mark,
+        "back to the page before the last jump or search (at first: where you stopped last time)"},
+    ActionText{Action::where, "the file, the page and the share read"},
+    ActionText{Action::copy, "copy the page's text (after a search, the matched line)"},
+    ActionText{Action::quit, "quit, from any page"},
+    ActionText{Action::help, "this help; any key returns to the page"},
+    ActionText{Action::suspend, "stop and give the terminal back; fg resumes"},
+};
+
+std::string_view text_of(Action action) {
+  for (const ActionText& t : k_texts) {
+    if (t.action == action) return t.text;
+  }
+  return {};
+}
+
+Action find(Input input, std::uint8_t code, Host host) {
+  for (const Binding& b : k_bindings) {
+    if (b.input == input && b.code == code && (b.hosts & host) != 0) return b.action;
+  }
+  return Action::none;
+}
+
+// Splits `text` into pieces of at most `width` characters at spaces.
+std::vector<std::string> wrap(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::span<const Binding> bindings() {
+  return k_bindings;
+}
+
+Action action_of(pc::BiosKey key, Host host) {
+  const auto character = static_cast<std::uint8_t>(key & 0xFF);
+  // 0xE0 is the character of the enhanced keyboard's separate cursor keys.
+  if (character == 0 || character == 0xE0) {
+    return find(Input::scan_code, static_cast<std::uint8_t>(key >> 8), host);
+  }
+  return find(Input::character, character, host);
+}
+
+Action action_of(Input input, Host host) {
+  return find(input, 0, host);
+}
+
+std::vector<HelpLine> help(Host host) {
+  std::vector<HelpLine> lines;
+  for (const Binding& b : k_bindings) {
+    if ((b.hosts & host) == 0) continue;
+    HelpLine* line = nullptr;
+    for (HelpLine& l : lines) {
+      if (l.action == b.action) line = &l;
+    }
+    if (line == nullptr) line = &lines.emplace_back(HelpLine{b.action, {}, text_of(b.action)});
+    if (!line->keys.empty()) line->keys += ", ";
+    line->keys += b.name;
+  }
+  return lines;
+}
+
+std::vector<std::string> help_lines(Host host, std::string_view margin, std::size_t indent,
+                                    std::size_t width) {
+  std::vector<std::string> out;
+  const std::size_t text_width = width > indent ? width - indent : 1;
+  for (const HelpLine& h : help(host)) {
+    std::string first = std::string(margin) + h.keys;
+    const std::vector<std::string> text = wrap(h.text, text_width);
+    if (first.size() + 2 > indent) {
+      out.push_back(first);
+      first.clear();
+    }
+    for (const std::string& piece : text) {
+      first.resize(indent, ' ');
+      out.push_back(first + piece);
+      first.clear();
+    }
+  }
+  return out;
+}
+
+}  // namespace key_bindings

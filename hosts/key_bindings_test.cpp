@@ -1,0 +1,225 @@
+// The table of the host's keys: what each keystroke and input does in each host, and that the
+// help, --help and the manuals list the same keys for the same actions.
+#include "hosts/key_bindings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "hosts/usage.h"
+
+namespace key_bindings {
+namespace {
+
+using pc::bios_key;
+using pc::key_for_scan;
+
+TEST(KeyBindings, ActionsByCharacterElseByScanCode) {
+  const struct {
+    pc::BiosKey key;
+    Action action;
+  } cases[] = {
+      {0x3062, Action::back},                   // b
+      {0x0E08, Action::back},                   // Backspace
+      {0x2308, Action::back},                   // Ctrl-H, the same character
+      {key_for_scan(0x49), Action::back},       // PgUp
+      {bios_key(0x49, 0xE0), Action::back},     // PgUp of the separate cursor block
+      {key_for_scan(0x48), Action::back},       // Up
+      {key_for_scan(0x4B), Action::back},       // Left
+      {0x3920, Action::forward},                // Space
+      {0x1C0D, Action::forward},                // Enter
+      {0x2166, Action::forward},                // f
+      {key_for_scan(0x51), Action::forward},    // PgDn
+      {key_for_scan(0x50), Action::forward},    // Down
+      {bios_key(0x4D, 0xE0), Action::forward},  // Right of the separate cursor block
+      {0x2267, Action::oldest},                 // g
+      {key_for_scan(0x47), Action::oldest},     // Home
+      {0x2247, Action::last},                   // G
+      {key_for_scan(0x4F), Action::last},       // End
+      {0x352F, Action::search_forward},         // /
+      {0x353F, Action::search_backward},        // ?
+      {0x316E, Action::next_match},             // n
+      {0x314E, Action::previous_match},         // N
+      {0x0B30, Action::count},                  // 0
+      {0x0A39, Action::count},                  // 9
+      {0x0625, Action::share},                  // %
+      {0x2827, Action::mark},                   // '
+      {0x0D3D, Action::where},                  // =
+      {0x1579, Action::copy},                   // y
+      {0x1071, Action::quit},                   // q
+      {0x1051, Action::quit},                   // Q
+      {0x2368, Action::help},                   // h
+      {key_for_scan(0x3B), Action::help},       // F1
+      {0x2348, Action::none},                   // H
+      {0x3042, Action::none},                   // B
+      {0x3000, Action::none},                   // Alt-B: the scan code of b, no character
+      {key_for_scan(0x10), Action::none},       // Alt-Q
+      {key_for_scan(0x23), Action::none},       // Alt-H
+      {key_for_scan(0x3C), Action::none},       // F2
+      {0x1F13, Action::none},                   // Ctrl-S
+      {0x2C1A, Action::none},                   // Ctrl-Z as a keystroke: the viewer's
+      {0x011B, Action::none},                   // Esc
+      {bios_key(0x51, 0x33), Action::count},    // keypad 3 with Num Lock: a digit
+      {bios_key(0x48, 0x38), Action::count},    // keypad 8 with Num Lock
+  };
+  for (const auto& c : cases) {
+    for (const Host host : {terminal, window, web}) {
+      EXPECT_EQ(action_of(c.key, host), c.action) << std::hex << c.key << " in " << int(host);
+    }
+  }
+}
+
+TEST(KeyBindings, InputsThatAreNoKeystrokeBelongToTheirHosts) {
+  const struct {
+    Input input;
+    Host host;
+    Action action;
+  } cases[] = {
+      {Input::wheel_down, terminal, Action::forward}, {Input::wheel_up, terminal, Action::back},
+      {Input::wheel_down, window, Action::forward},   {Input::wheel_up, window, Action::back},
+      {Input::ctrl_z, terminal, Action::suspend},     {Input::ctrl_z, window, Action::none},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(action_of(c.input, c.host), c.action) << int(c.input) << " in " << int(c.host);
+  }
+}
+
+TEST(KeyBindings, HelpListsEveryKeyOfItsHostOnceUnderItsAction) {
+  for (const Host host : {terminal, window, web}) {
+    std::size_t keys = 0;
+    const std::vector<HelpLine> lines = help(host);
+    for (const HelpLine& line : lines) {
+      EXPECT_FALSE(line.text.empty()) << line.keys;
+      keys += static_cast<std::size_t>(std::count(line.keys.begin(), line.keys.end(), ',')) + 1;
+      for (const HelpLine& other : lines) {
+        if (&other != &line) {
+          EXPECT_NE(other.action, line.action) << line.keys;
+        }
+      }
+    }
+    std::size_t rows = 0;
+    for (const Binding& b : bindings()) rows += (b.hosts & host) != 0;
+    EXPECT_EQ(keys, rows) << int(host);
+  }
+  const std::vector<HelpLine> t = help(terminal);
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t[0].keys, "b, PgUp, Backspace, Up, Left, wheel up");
+  EXPECT_EQ(t.back().keys, "Ctrl-Z");
+  for (const HelpLine& line : help(window)) EXPECT_NE(line.action, Action::suspend);
+}
+
+TEST(KeyBindings, HelpLinesKeepToTheirWidth) {
+  std::size_t longest_keys = 0;
+  for (const HelpLine& h : help(terminal)) longest_keys = std::max(longest_keys, h.keys.size());
+  for (const std::size_t width : {40u, 60u, 78u}) {
+    const std::vector<std::string> lines = help_lines(terminal, " ", 20, width);
+    std::string all;
+    for (const std::string& line : lines) {
+      // Only a line of keys alone may be wider.
+      EXPECT_LE(line.size(), std::max(width, 1 + longest_keys)) << line;
+      all += line + " ";
+    }
+    // Every key and every word of every text is there.
+    for (const HelpLine& h : help(terminal)) {
+      EXPECT_NE(all.find(h.keys), std::string::npos) << h.keys;
+      std::istringstream words{std::string(h.text)};
+      for (std::string word; words >> word;) EXPECT_NE(all.find(word), std::string::npos) << word;
+    }
+  }
+}
+
+std::string read_file(const char* path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A roff line as it reads: font macros' arguments run together, quotes and escapes undone.
+std::string flattened(const std::string& line) {
+  std::string text = line;
+  if (text.starts_with(".")) {
+    const std::size_t space = text.find(' ');
+    text = space == std::string::npos ? "" : text.substr(space + 1);
+    std::string joined;
+    bool quoted = false;
+    for (const char c : text) {
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (c != ' ' || quoted) {
+        joined += c;
+      }
+    }
+    text = joined;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == ' ')) {
+      out += text[++i];
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The first letter in either case, and no full stop at the end.
+std::string sentence_body(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  if (text.ends_with(".")) text.pop_back();
+  return text;
+}
+
+TEST(KeyBindings, TheManPageListsTheTerminalsKeysAsTheTableDoes) {
+  const std::string man = read_file("docs/volmi.1");
+  ASSERT_FALSE(man.empty());
+  const std::size_t section = man.find(".SH HOST KEYS");
+  ASSERT_NE(section, std::string::npos);
+  std::istringstream in(man.substr(section, man.find(".SH ", section + 1) - section));
+  std::vector<std::pair<std::string, std::string>> entries;  // keys, text
+  std::string line, keys, text;
+  while (std::getline(in, line)) {
+    if (line != ".TP") continue;
+    if (!std::getline(in, keys) || !std::getline(in, text)) break;
+    entries.emplace_back(flattened(keys), sentence_body(flattened(text)));
+  }
+  const std::vector<HelpLine> table = help(terminal);
+  ASSERT_EQ(entries.size(), table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(entries[i].first, table[i].keys);
+    EXPECT_EQ(entries[i].second, table[i].text);
+  }
+}
+
+TEST(KeyBindings, TheWindowsPageListsItsKeysAsTheTableDoes) {
+  const std::string page = read_file("docs/window.md");
+  ASSERT_FALSE(page.empty());
+  for (const HelpLine& h : help(window)) {
+    const std::string row = "| " + h.keys + " | " + std::string(h.text) + " |\n";
+    EXPECT_NE(page.find(row), std::string::npos) << row;
+  }
+  const std::size_t first = page.find("| " + help(window).front().keys + " |");
+  const std::size_t last = page.find("| " + help(window).back().keys + " |");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(last, std::string::npos);
+  // No other row between them: a key the table lacks would stand there.
+  const std::string rows = page.substr(first, page.find('\n', last) - first);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(rows.begin(), rows.end(), '\n')) + 1,
+            help(window).size());
+}
+
+TEST(KeyBindings, HelpOptionListsTheKeysOfItsHost) {
+  for (const auto& [program, host] : {std::pair{"volmi", terminal}, {"volmi-window", window}}) {
+    const std::string page = usage_page(program, "here", {});
+    for (const std::string& line : help_lines(host, "  ", 23, 90)) {
+      EXPECT_NE(page.find(line + "\n"), std::string::npos) << program << ": " << line;
+    }
+    EXPECT_EQ(page.find("Ctrl-Z") != std::string::npos, host == terminal) << program;
+  }
+}
+
+}  // namespace
+}  // namespace key_bindings
