@@ -124,9 +124,10 @@ Reply Session::apply(const Outcome& outcome) {
                .copy = outcome.copy};
 }
 
-const pc::Screen& Session::frame(const pc::Screen& live) {
+const pc::Screen& Session::frame(const pc::Screen& live, const std::string& over_status_row) {
   earlier_ = paging_.shown();
   frame_layer::Layer layer;
+  layer.row = over_status_row;
   if (paging_.help()) {
     // The keys' column as wide as the page allows: 80 columns less the panel's box and margins.
     layer.panel = key_bindings::help_lines(settings_.host, "", 24, 76);

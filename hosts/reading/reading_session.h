@@ -75,9 +75,14 @@ class Session final : private Book {
   // The screen to show while `live` is the viewer's: the live page or a kept one, with the help
   // screen or the match (its cells inverted) over it, made for this frame only; valid until the
   // next call.
-  const pc::Screen& frame(const pc::Screen& live);
+  // `over_status_row` (ASCII) is drawn over the PC's status row, for a host that has no row of
+  // its own below the page.
+  const pc::Screen& frame(const pc::Screen& live, const std::string& over_status_row = "");
   // Words for the row below the page: the last message, else which earlier page is shown.
   std::string row() const;
+  // The last message alone ("" for none), and which earlier page is shown ("" on the live one).
+  const std::string& message() const { return row_; }
+  std::string earlier_page() const { return paging_.where(); }
   // Where the page shown is, for a title.
   std::string where_words(where::Letters letters) const;
   std::uint64_t shown_number() const { return paging_.shown_number(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -175,7 +176,7 @@ TEST_F(VolmiWindow, PresentsVolmiShotsPagesAndTakesTheSameKeys) {
 }
 
 // A frame of the window, the volmi-shot page it must show, and the page number the title gives
-// for an earlier page (0: the live page, plain title).
+// for an earlier page (0: the live page, whose number the frame's name gives).
 struct Shown {
   const char* frame;
   const char* page;
@@ -207,10 +208,10 @@ TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
         {"003-2", "001", 1, 3},
         {"003-3", "001", 1, 3},  // b at the oldest page stays there
         {"last", "last", 0, 0}}},
-      {"Home, G, End, f, Enter; any other key returns to the live page",
+      {"Home, Right, Down, f, Enter; any other key returns to the live page",
        "dummy",
        "/e",
-       "Space Space b Home x b G b End b f b Return Space q",
+       "Space Space b Home x b Right b Down b f b Return Space q",
        "space,space,space,q",
        {{"001", "001", 0, 0},
         {"002", "002", 0, 0},
@@ -264,11 +265,17 @@ TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
       const auto frame = window_testing::read_ppm(dump_dir() / (std::string(f.frame) + ".ppm"));
       ASSERT_TRUE(page && frame);
       EXPECT_EQ(compare(*frame, *page), "");
-      const std::string want = f.back_page == 0
-                                   ? live_title
-                                   : live_title + " (page " + std::to_string(f.back_page) + " of " +
-                                         std::to_string(f.of) + ", back)";
-      EXPECT_EQ(title.count(f.frame) ? title.at(f.frame) : "(none)", want);
+      // The title tells the page shown, and whether it is an earlier one.
+      ASSERT_TRUE(title.count(f.frame));
+      const std::string& got = title.at(f.frame);
+      const int number = f.back_page != 0 ? f.back_page : std::atoi(f.frame);
+      const std::string back = f.back_page == 0 ? ""
+                                                : " (page " + std::to_string(f.back_page) + " of " +
+                                                      std::to_string(f.of) + ", back)";
+      if (std::string(f.frame) != "last") {
+        EXPECT_EQ(got.rfind(live_title + "  page " + std::to_string(number) + " ", 0), 0u) << got;
+      }
+      EXPECT_TRUE(got.ends_with(back)) << got;
     }
   }
   if (ran == 0) GTEST_SKIP() << unavailable;
