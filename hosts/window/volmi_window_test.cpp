@@ -54,6 +54,7 @@ class VolmiWindow : public ::testing::Test {
     options.env.emplace_back("SDL_VIDEODRIVER", driver);
     options.env.emplace_back("VOLMI_WINDOW_KEYS", keys);
     options.env.emplace_back("VOLMI_WINDOW_DUMP", dump_dir().string());
+    options.env.emplace_back("VOLMI_POSITIONS", "-");
     fs::create_directories(dump_dir());
     return window_testing::run_window(args, options);
   }
@@ -279,6 +280,55 @@ TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
     }
   }
   if (ran == 0) GTEST_SKIP() << unavailable;
+}
+
+// `page` with the cells of `columns` from `column` on glyph line `line` inverted, as a match.
+Page with_match(Page page, int line, int column, int columns) {
+  for (int y = line * 16; y < line * 16 + 16; ++y) {
+    for (int x = column * 8; x < (column + columns) * 8; ++x) {
+      std::uint8_t& p = page.pixels[static_cast<std::size_t>(y * page.width + x)];
+      p = p == 0 ? 7 : 0;
+    }
+  }
+  return page;
+}
+
+// The reading tools through the window's own keys: a pattern typed over the status row and
+// searched for from the first page lands on the second, pages turned unseen on the way; n finds
+// no other and turns to the end, where the viewer then waits, and the page shown stays; a page
+// number and '' go between pages kept.
+TEST_F(VolmiWindow, SearchesAndJumpsThroughTheReadingTools) {
+  std::string unavailable;
+  if (!run_both("offscreen", "/t", "/ L i n e Space 3 0 Space Return n 1 g ' ' q",
+                "space,space,space,q", unavailable)) {
+    GTEST_SKIP() << unavailable;
+  }
+  const auto frame = [&](const char* name) {
+    return window_testing::read_ppm(dump_dir() / (std::string(name) + ".ppm"));
+  };
+  const auto shot = [&](const char* name) {
+    return testing_support::read_page(shot_dir() / (std::string(name) + ".png"));
+  };
+  // The first page, then the second with "Line 30 " inverted: no frame of a page in between.
+  EXPECT_EQ(stems(dump_dir()), (std::set<std::string>{"001", "002", "004", "004-1", "004-2",
+                                                      "004-3", "004-4", "last"}));
+  const auto first = shot("001"), second = shot("002");
+  ASSERT_TRUE(first && second);
+  const Page found = with_match(*second, 5, 0, 8);
+  const std::vector<std::pair<const char*, const Page*>> frames = {
+      {"001", &*first}, {"002", &found}, {"004-2", &*first}, {"004-3", &*first}, {"004-4", &found}};
+  for (const auto& [name, page] : frames) {
+    SCOPED_TRACE(name);
+    const auto f = frame(name);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(compare(*f, *page), "");
+  }
+  // Not found: the page with the match stays, the viewer at the last page (its title says so).
+  const std::map<std::string, std::string> title = titles(dump_dir());
+  ASSERT_TRUE(title.count("004"));
+  EXPECT_EQ(title.at("004").rfind("volmi \xE2\x80\x94 t.txt  page 2 of 4 ", 0), 0u)
+      << title.at("004");
+  EXPECT_TRUE(title.at("004").ends_with("(page 2 of 4, back)")) << title.at("004");
 }
 
 TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {

@@ -211,18 +211,22 @@ void show_paged(const pc::Screen& screen, const std::string& dump_name,
 // Reads a pattern typed after `prompt`, drawn over the status row as it is typed: Enter ends
 // it, Esc cancels, Backspace takes off the last character.
 std::optional<std::string> read_pattern(const pc::Screen& screen, const std::string& prompt) {
-  SDL_StartTextInput();
+  // Text input is on in SDL by default, and the key map needs it: left as it was found.
+  const bool text_input = SDL_IsTextInputActive() == SDL_TRUE;
+  if (!text_input) SDL_StartTextInput();
   std::string line;
   std::optional<std::string> result;
   bool done = false;
   while (!done) {
     show_paged(screen, "", prompt + line);
-    play_script();
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, k_wait_slice_ms) != 1) {
-      check_window();
-      act_on_signal();
-      continue;
+    if (SDL_PollEvent(&event) != 1) {
+      play_script();  // the next scripted step only once the last one is taken
+      if (SDL_WaitEventTimeout(&event, k_wait_slice_ms) != 1) {
+        check_window();
+        act_on_signal();
+        continue;
+      }
     }
     if (event.type == SDL_TEXTINPUT) {
       line += event.text.text;
@@ -253,7 +257,7 @@ std::optional<std::string> read_pattern(const pc::Screen& screen, const std::str
       handle(event, ignored);
     }
   }
-  SDL_StopTextInput();
+  if (!text_input) SDL_StopTextInput();
   return result;
 }
 
