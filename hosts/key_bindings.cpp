@@ -65,35 +65,48 @@ constexpr std::array k_bindings = {
 struct ActionText {
   Action action;
   std::string_view text;
+  std::string_view brief;  // for the help screen, which a 640 × 200 page must hold
 };
 
 // What each action does, as the help says it; the order of the help is the table's.
 constexpr std::array k_texts = {
-    ActionText{Action::back, "the page before (the last 10000 are kept)"},
-    ActionText{Action::forward,
-               "the page after; on an earlier page, up to the page the viewer waits at"},
-    ActionText{Action::oldest, "the first page; after a NUMBER (as with Enter), page NUMBER"},
+    ActionText{Action::back, "the page before (of the last 10000 shown)", "the page before"},
+    ActionText{Action::forward, "the page after, up to the page the viewer waits at",
+               "the page after"},
+    ActionText{Action::oldest, "the first page; after a NUMBER (as with Enter), page NUMBER",
+               "the first page"},
     ActionText{Action::last,
                "the last page of the text (the pages on the way turn unseen; a key stops them); "
-               "after a NUMBER, page NUMBER"},
+               "after a NUMBER, page NUMBER",
+               "the last page"},
     ActionText{Action::search_forward,
                "find a pattern from the page shown on (Enter ends it, Esc cancels); small letters "
-               "match either case unless it has a capital"},
-    ActionText{Action::search_backward, "find a pattern back from the page shown"},
-    ActionText{Action::next_match, "the next match, the same way"},
-    ActionText{Action::previous_match, "the next match, the other way"},
-    ActionText{Action::count, "a NUMBER for g, G, % and Enter"},
+               "match either case unless it has a capital",
+               "find"},
+    ActionText{Action::search_backward, "find a pattern back from the page shown", "find back"},
+    ActionText{Action::next_match, "the next match, the same way", "next match"},
+    ActionText{Action::previous_match, "the next match, the other way", "match back"},
+    ActionText{Action::count, "a NUMBER for g, G, % and Enter", "NUMBER for g G % Enter"},
     ActionText{Action::share,
-               "after a NUMBER: the first page at or after that share (%) of the text"},
+               "after a NUMBER: the first page at or after that share (%) of the text", "NUMBER %"},
     ActionText{
         Action::mark,
-        "back to the page before the last jump or search (at first: where you stopped last time)"},
-    ActionText{Action::where, "the file, the page and the share read"},
-    ActionText{Action::copy, "copy the page's text (after a search, the matched line)"},
-    ActionText{Action::quit, "quit, from any page"},
-    ActionText{Action::help, "this help; any key returns to the page"},
-    ActionText{Action::suspend, "stop and give the terminal back; fg resumes"},
+        "back to the page before the last jump or search (at first: where you stopped last time)",
+        "back before the jump"},
+    ActionText{Action::where, "the file, the page and the share read", "where"},
+    ActionText{Action::copy, "copy the page's text (after a search, the matched line)",
+               "copy the text"},
+    ActionText{Action::quit, "quit, from any page", "quit"},
+    ActionText{Action::help, "this help; any key returns to the page", "this help"},
+    ActionText{Action::suspend, "stop and give the terminal back; fg resumes", "stop"},
 };
+
+std::string_view brief_of(Action action) {
+  for (const ActionText& t : k_texts) {
+    if (t.action == action) return t.brief;
+  }
+  return {};
+}
 
 std::string_view text_of(Action action) {
   for (const ActionText& t : k_texts) {
@@ -180,6 +193,25 @@ std::vector<std::string> help_lines(Host host, std::string_view margin, std::siz
     }
   }
   return out;
+}
+
+std::vector<std::string> help_screen(Host host) {
+  constexpr std::size_t k_width = 76;
+  std::vector<std::string> lines = {
+      "Keys at a wait (on the live page forward and quit are the viewer's)"};
+  // Each action's keys and brief words, as many side by side as a line holds.
+  std::string line;
+  for (const HelpLine& h : help(host)) {
+    const std::string item = h.keys + ": " + std::string(brief_of(h.action));
+    if (!line.empty() && line.size() + 3 + item.size() > k_width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += "   ";
+    line += item;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace key_bindings

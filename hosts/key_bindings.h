@@ -76,4 +76,9 @@ std::vector<HelpLine> help(Host host);
 std::vector<std::string> help_lines(Host host, std::string_view margin, std::size_t indent,
                                     std::size_t width);
 
+// The lines of the help screen of `host`, at most 76 characters wide: a heading, then each
+// action's keys with a few words, side by side. Eight lines for the keys of today, which a
+// 640 × 200 page holds in a box.
+std::vector<std::string> help_screen(Host host);
+
 }  // namespace key_bindings

@@ -131,6 +131,22 @@ TEST(KeyBindings, HelpLinesKeepToTheirWidth) {
   }
 }
 
+TEST(KeyBindings, TheHelpScreenFitsAPageOf640By200) {
+  for (const Host host : {terminal, window}) {
+    const std::vector<std::string> lines = help_screen(host);
+    // 12 rows of 8 × 16 cells, two of them the box; 80 columns, four of them box and margin.
+    EXPECT_LE(lines.size(), 10u);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 76u) << line;
+    for (const HelpLine& h : help(host)) {
+      bool listed = false;
+      for (const std::string& line : lines)
+        listed = listed || line.find(h.keys + ": ") == 0 ||
+                 line.find("   " + h.keys + ": ") != std::string::npos;
+      EXPECT_TRUE(listed) << h.keys;
+    }
+  }
+}
+
 std::string read_file(const char* path) {
   std::ifstream in(path);
   std::ostringstream text;
@@ -214,7 +230,7 @@ TEST(KeyBindings, TheWindowsPageListsItsKeysAsTheTableDoes) {
 TEST(KeyBindings, HelpOptionListsTheKeysOfItsHost) {
   for (const auto& [program, host] : {std::pair{"volmi", terminal}, {"volmi-window", window}}) {
     const std::string page = usage_page(program, "here", {});
-    for (const std::string& line : help_lines(host, "  ", 23, 90)) {
+    for (const std::string& line : help_lines(host, "  ", 23, 79)) {
       EXPECT_NE(page.find(line + "\n"), std::string::npos) << program << ": " << line;
     }
     EXPECT_EQ(page.find("Ctrl-Z") != std::string::npos, host == terminal) << program;

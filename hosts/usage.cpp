@@ -10,7 +10,7 @@ std::string host_keys(const std::string& program) {
   const key_bindings::Host host =
       program == "volmi-window" ? key_bindings::window : key_bindings::terminal;
   std::string lines;
-  for (const std::string& line : key_bindings::help_lines(host, "  ", 23, 90)) {
+  for (const std::string& line : key_bindings::help_lines(host, "  ", 23, 79)) {
     lines += line + "\n";
   }
   return lines;
@@ -56,8 +56,9 @@ Keys:
          program + R"(
 
 While the viewer waits for a key, these keys are )" +
-         program + R"('s; on the page the viewer
-waits at, those that go forward or quit are handed on to it, the others it never sees:
+         program + R"('s; on the page
+the viewer waits at, those that go forward or quit are handed on to it, the
+others it never sees:
 )" + host_keys(program) +
          R"(
 Font files: k1font16.fnt (required) and k2font16.fnt (level-2 kanji). Without /f= they

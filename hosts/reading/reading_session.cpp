@@ -88,11 +88,22 @@ std::string Session::progress() const {
   return where::where_words(place) + "  (a key stops)";
 }
 
+Reply Session::press(key_bindings::Input input) {
+  read_at_exit_ = shown_number();
+  const std::string old_row = row();
+  row_.clear();
+  const page_history::PagingBack::Outcome paged = paging_.press(input);
+  return Reply{.to_viewer = paged.to_viewer,
+               .suspend = paged.suspend,
+               .redraw = paged.moved || row() != old_row};
+}
+
 Reply Session::press(pc::BiosKey key, bool ctrl_break) {
   read_at_exit_ = shown_number();
   const std::string old_row = row();
   row_.clear();
-  if (!ctrl_break) {
+  // Over the help screen, any key only takes it away: paging back's.
+  if (!ctrl_break && !paging_.help()) {
     const Outcome outcome = controller_.press(key, shown_number());
     if (!outcome.not_mine) {
       Reply reply = apply(outcome);
@@ -129,8 +140,7 @@ const pc::Screen& Session::frame(const pc::Screen& live, const std::string& over
   frame_layer::Layer layer;
   layer.row = over_status_row;
   if (paging_.help()) {
-    // The keys' column as wide as the page allows: 80 columns less the panel's box and margins.
-    layer.panel = key_bindings::help_lines(settings_.host, "", 24, 76);
+    layer.panel = key_bindings::help_screen(settings_.host);
   } else {
     for (const CellRun& run : controller_.highlight(shown_number()))
       layer.inverted.push_back(frame_layer::CellRun{run.line, run.column, run.columns});

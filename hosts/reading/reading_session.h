@@ -69,6 +69,8 @@ class Session final : private Book {
 
   // A key at a wait (`ctrl_break`: Ctrl-Break, which is no key of the reading tools).
   Reply press(pc::BiosKey key, bool ctrl_break = false);
+  // What is no keystroke (the wheel, Ctrl-Z as a terminal sends it): paging back's.
+  Reply press(key_bindings::Input input);
   // The pattern read for a Reply's prompt; nullopt when it was cancelled.
   Reply entered(const std::optional<std::string>& pattern, Direction direction);
 

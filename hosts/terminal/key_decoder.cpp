@@ -116,6 +116,9 @@ void KeyDecoder::feed(const std::uint8_t* bytes, std::size_t length, std::vector
                  : byte == k_esc ? State::string_escape
                                  : State::string;
         break;
+      case State::x10_mouse:
+        if (--mouse_left_ == 0) state_ = State::ground;
+        break;
       case State::utf8:
         if ((byte & 0xC0) != 0x80) {
           state_ = State::ground;
@@ -160,6 +163,9 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyEvent>& out) {
       return;  // Ctrl-@ (Ctrl-2)
     case 0x1C:
       out.push_back(KeyEvent{KeyEvent::Kind::ctrl_break, 0});
+      return;
+    case 0x1A:  // Ctrl-Z: the terminal's stop key, which raw mode hands over as a byte
+      out.push_back(KeyEvent{KeyEvent::Kind::suspend, 0});
       return;
     case 0x1D:
       out.push_back(key(pc::bios_key(0x1B, 0x1D)));
@@ -243,6 +249,16 @@ void KeyDecoder::csi(std::uint8_t byte, std::vector<KeyEvent>& out) {
 }
 
 void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyEvent>& out) {
+  if (sequence_.empty() && final_byte == 'M') {
+    // A mouse report of the older encoding: button, column and row as three bytes.
+    state_ = State::x10_mouse;
+    mouse_left_ = 3;
+    return;
+  }
+  if (sequence_.starts_with('<') && (final_byte == 'M' || final_byte == 'm')) {
+    mouse_report(final_byte, out);
+    return;
+  }
   if (sequence_ == "[") {
     if (final_byte >= 'A' && final_byte <= 'E') {
       out.push_back(scan_key(static_cast<std::uint8_t>(pc::scan::f1 + final_byte - 'A')));
@@ -275,6 +291,27 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyEvent>& out)
   // CSI A, CSI 1;5A: cursor and F1-F4 keys. Other first numbers would be reports (CSI r;c R).
   if (has_first && first != 1) return;
   if (const std::uint8_t scan = scan_of_final(final_byte)) out.push_back(scan_key(scan));
+}
+
+void KeyDecoder::mouse_report(std::uint8_t final_byte, std::vector<KeyEvent>& out) {
+  // CSI < button ; column ; row M: the wheel is button 64 (up) or 65 (down), pressed, with
+  // Shift (4), Meta (8) and Ctrl (16) added; everything else of the mouse is dropped.
+  int button = 0;
+  for (std::size_t i = 1; i < sequence_.size() && sequence_[i] != ';'; ++i) {
+    if (sequence_[i] < '0' || sequence_[i] > '9' || button > 999) return;
+    button = button * 10 + (sequence_[i] - '0');
+  }
+  if (final_byte != 'M') return;
+  switch (button & ~(4 | 8 | 16)) {
+    case 64:
+      out.push_back(KeyEvent{KeyEvent::Kind::wheel_up, 0});
+      break;
+    case 65:
+      out.push_back(KeyEvent{KeyEvent::Kind::wheel_down, 0});
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace terminal

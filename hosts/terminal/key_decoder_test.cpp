@@ -19,6 +19,10 @@ std::vector<KeyEvent> decode(const std::string& bytes, bool then_flush = true) {
   return out;
 }
 
+const KeyEvent suspend{KeyEvent::Kind::suspend, 0};
+const KeyEvent wheel_up{KeyEvent::Kind::wheel_up, 0};
+const KeyEvent wheel_down{KeyEvent::Kind::wheel_down, 0};
+
 struct Case {
   const char* bytes;
   std::vector<KeyEvent> keys;
@@ -74,6 +78,19 @@ TEST(KeyDecoder, BytesAndSequencesBecomePcKeys) {
       {"\x1b[?62;c\x1b[4;600;1000t\x1b[12;40R", {}},
       {"\x1b_Gi=31;OK\x1b\\\x1bP>|XTerm(379)\x1b\\\x1b]11;rgb:0/0/0\x07q", {key(0x1071)}},
       {"\x1b[200~", {}},
+      // Ctrl-Z is the host's, never a key.
+      {"\x1a", {suspend}},
+      {"q\x1aq", {key(0x1071), suspend, key(0x1071)}},
+      // SGR mouse reports: a wheel notch is one event whatever the modifiers; the rest of the
+      // mouse (presses, releases, motion, horizontal wheel) and the older reports type nothing.
+      {"\x1b[<65;10;5M", {wheel_down}},
+      {"\x1b[<64;1;1M", {wheel_up}},
+      {"\x1b[<69;10;5M\x1b[<80;10;5M", {wheel_down, wheel_up}},  // Shift, Ctrl
+      {"\x1b[<65;10;5m", {}},
+      {"\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<2;3;4M\x1b[<35;7;7M\x1b[<66;1;1M", {}},
+      {"\x1b[<65;1000;1000M\x1b[<65;1;1Mq", {wheel_down, wheel_down, key(0x1071)}},
+      {"\x1b[M`!!q\x1b[M a#", {key(0x1071)}},  // older reports: button, column, row bytes
+      {"\x1b[<99999999;1;1M\x1b[<6:5;1;1M", {}},
       // A reply longer than any key's sequence, read to its end.
       {"\x1b[?65;1;2;4;6;9;15;16;17;18;21;22;28;29c\x1b[2~", {key(0x5200)}},
   };

@@ -28,7 +28,6 @@ std::atomic<bool> g_raw_on{false};
 std::atomic<bool> g_graphics_on{false};
 std::atomic<bool> g_restored{false};
 std::atomic<bool> g_redraw{false};
-std::atomic<bool> g_discard_input{false};
 std::atomic<bool> g_given_back{false};  // by a stop, and not yet taken again
 int g_wake_read = -1, g_wake_write = -1;
 
@@ -58,10 +57,12 @@ void wake() {
 }
 
 // Back to the terminal as the user had it; the state flags keep what was on, for a resume.
+// What has come in unread is thrown away: keys typed ahead (a held Space) or replies still on
+// their way would otherwise be read by the shell.
 void give_back() {
   if (g_graphics_on.load()) write_all(g_leave);
   if (g_raw_on.load()) {
-    if (g_discard_input.load()) ::tcflush(g_tty, TCIFLUSH);
+    ::tcflush(g_tty, TCIFLUSH);
     set_modes(g_original);
   }
   g_given_back = true;
@@ -166,10 +167,6 @@ void set_presentation(std::string_view enter, std::string_view leave) {
   copy(g_leave, leave);
 }
 
-void set_discard_input(bool discard) {
-  g_discard_input = discard;
-}
-
 void set_raw(bool on) {
   if (on == g_raw_on.load() || g_restored.load()) return;
   if (on) {
@@ -178,7 +175,7 @@ void set_raw(bool on) {
     g_raw = raw_mode(g_original);
   }
   FrameWriteBlock block;
-  if (!on && g_discard_input.load()) ::tcflush(g_tty, TCIFLUSH);
+  if (!on) ::tcflush(g_tty, TCIFLUSH);  // as give_back() does
   g_raw_on = on;
   set_modes(on ? g_raw : g_original);
 }

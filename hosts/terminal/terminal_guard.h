@@ -19,11 +19,8 @@ void install(int tty, const termios& original);
 // (image removed, cursor shown, normal screen). Each at most 255 bytes.
 void set_presentation(std::string_view enter, std::string_view leave);
 
-// Whether terminal replies may still be on their way (the probe ran out of time): then what
-// has arrived unread is thrown away when the terminal is given back, lest the shell read it.
-void set_discard_input(bool discard);
-
-// Raw mode on or off (tcsetattr; off restores the original modes).
+// Raw mode on or off (tcsetattr; off restores the original modes and throws away what has come
+// in unread, typed ahead or replies on their way, lest the shell read it).
 void set_raw(bool on);
 // While raw: the line input of a prompt instead (line_input_mode), or raw again. A stop and
 // resume meanwhile comes back to the same modes.

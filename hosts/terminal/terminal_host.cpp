@@ -3,6 +3,7 @@
 // At a wait for a key the reading tools and the pages shown before have the keys first.
 #include "hosts/terminal/terminal_host.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,16 +28,8 @@ namespace {
 std::unique_ptr<TerminalSession> g_session;
 std::vector<KeyEvent> g_keys;
 
-void type(const KeyEvent& key) {
-  if (key.kind == KeyEvent::Kind::ctrl_break) {
-    pc::press_ctrl_break();
-  } else {
-    pc::type_key(key.key);  // a key typed into a full buffer is lost, as on the PC
-  }
-}
-
 void type_keys() {
-  for (const KeyEvent& key : g_keys) type(key);
+  for (const KeyEvent& key : g_keys) type_key_event(key);
   g_keys.clear();
 }
 

@@ -21,12 +21,22 @@ std::unique_ptr<reading::Session> g_reading;
 const pc::Screen* g_frame = nullptr;  // what is shown instead of the live screen, if anything
 Clock::time_point g_turning_since{}, g_last_progress{};
 
-void type(const KeyEvent& key) {
-  if (key.kind == KeyEvent::Kind::ctrl_break) {
-    pc::press_ctrl_break();
-  } else {
-    pc::type_key(key.key);
+// A key at a wait, to the reading tools and paging back.
+reading::Reply press(const KeyEvent& key) {
+  using key_bindings::Input;
+  switch (key.kind) {
+    case KeyEvent::Kind::ctrl_break:
+      return g_reading->press(0, true);
+    case KeyEvent::Kind::suspend:
+      return g_reading->press(Input::ctrl_z);
+    case KeyEvent::Kind::wheel_up:
+      return g_reading->press(Input::wheel_up);
+    case KeyEvent::Kind::wheel_down:
+      return g_reading->press(Input::wheel_down);
+    case KeyEvent::Kind::key:
+      break;
   }
+  return g_reading->press(key.key);
 }
 
 // The viewer's next page, given without showing anything.
@@ -46,6 +56,26 @@ void show(const pc::Screen& screen) {
 }
 
 }  // namespace
+
+void type_key_event(const KeyEvent& key) {
+  switch (key.kind) {
+    case KeyEvent::Kind::ctrl_break:
+      pc::press_ctrl_break();
+      break;
+    case KeyEvent::Kind::suspend:
+      // Given back and stopped as by the terminal's own stop key; `fg` draws the page again.
+      ::raise(SIGTSTP);
+      break;
+    case KeyEvent::Kind::wheel_down:
+      pc::type_key(pc::k_key_space);
+      break;
+    case KeyEvent::Kind::wheel_up:
+      break;
+    case KeyEvent::Kind::key:
+      pc::type_key(key.key);  // a key typed into a full buffer is lost, as on the PC
+      break;
+  }
+}
 
 void start_reading(TerminalSession& session, reading::SessionSettings settings) {
   g_session = &session;
@@ -98,10 +128,10 @@ void reading_wait_for_key(const pc::Screen& screen, std::vector<KeyEvent>& keys)
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const KeyEvent& key = keys[i];
       if (handed) {
-        type(key);
+        type_key_event(key);
         continue;
       }
-      reading::Reply reply = g_reading->press(key.key, key.kind == KeyEvent::Kind::ctrl_break);
+      reading::Reply reply = press(key);
       if (reply.prompt) {
         if (redraw) show(screen);
         redraw = false;
@@ -114,6 +144,8 @@ void reading_wait_for_key(const pc::Screen& screen, std::vector<KeyEvent>& keys)
       }
       redraw = redraw || reply.redraw;
       if (reply.suspend) {
+        if (redraw) show(screen);
+        redraw = false;
         ::raise(SIGTSTP);  // the handler gives the terminal back; on SIGCONT it is redrawn
         continue;
       }
@@ -128,7 +160,7 @@ void reading_wait_for_key(const pc::Screen& screen, std::vector<KeyEvent>& keys)
         handed = true;
         if (redraw) show(screen);
         redraw = false;
-        type(key);
+        type_key_event(key);
       }
     }
     keys.clear();

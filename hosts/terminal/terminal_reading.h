@@ -13,6 +13,10 @@ namespace terminal {
 
 void start_reading(TerminalSession& session, reading::SessionSettings settings);
 
+// A key typed while the viewer draws (or before its wait began), as the PC gets it: the wheel
+// down is Space then, up and the other mouse events are dropped, Ctrl-Z stops volmi.
+void type_key_event(const KeyEvent& key);
+
 // A wait begins on `screen` with `keys` typed so far. True when the reading tools take the
 // wait: it passes silently (the viewer's next-page key is typed), or the page where the turning
 // stopped is shown; the keys are then used up. False: the host presents and types as usual.

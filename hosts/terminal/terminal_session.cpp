@@ -47,10 +47,8 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::start_probe() {
   if (sent_probe_ || probed_) return;
-  // Raw first: the replies must neither echo nor wait for a line end. Until they are read, what
-  // has come in is thrown away should the terminal be given back.
+  // Raw first: the replies must neither echo nor wait for a line end.
   guard::set_raw(true);
-  guard::set_discard_input(true);
   sent_probe_ = send_probe(tty_, environment_hints());
 }
 
@@ -65,7 +63,6 @@ void TerminalSession::probe_once() {
   guard::set_raw(true);
   probe_ = terminal::finish_probe(tty_, *sent_probe_, k_probe_limit);
   sent_probe_.reset();
-  guard::set_discard_input(!probe_.report.answered);
   protocol_ = forced_ ? *forced_ : choose_protocol(probe_.report);
   display_mode_ = protocol_ == Protocol::sixel && use_sixel_display_mode(probe_.report);
   title_stack_ = keeps_title_stack(probe_.report);
@@ -87,13 +84,15 @@ void TerminalSession::probe_once() {
   if (display_mode_) enter += "\x1b[?80h";
   // The user's title is saved for as long as volmi may show its own (an earlier page).
   if (title_stack_) enter += k_push_title;
-  enter += "\x1b[H\x1b[2J";
+  // The mouse reports while pages are shown (1000 presses and the wheel, 1006 as CSI < … M), so
+  // that a wheel notch arrives as one report instead of as arrow keys a terminal makes up.
+  enter += "\x1b[?1000h\x1b[?1006h\x1b[H\x1b[2J";
   // ST first: should a signal cut a frame short, it ends the unfinished image string.
   std::string leave = "\x1b\\";
   if (protocol_ == Protocol::kitty) leave += k_kitty_delete;
   if (display_mode_) leave += "\x1b[?80l";
   if (title_stack_) leave += k_pop_title;
-  leave += "\x1b[?25h\x1b[?1049l";
+  leave += "\x1b[?1006l\x1b[?1000l\x1b[?25h\x1b[?1049l";
   guard::set_presentation(enter, leave);
 }
 

@@ -149,7 +149,8 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
 }
 
 // volmi asks the terminal what it can show as it starts, whatever comes next: the answers are
-// read before it ends, however early, and none is left for the shell.
+// read before it ends, however early, and none is left for the shell; nor are keys typed ahead,
+// nor the mouse reports it switched on while it showed a page.
 TEST_F(VolmiOnATerminal, TheTerminalsAnswersNeverReachTheShell) {
   dir_.write("fonts/k1font16.fnt", testing_support::indexed_font_file(4418));
   struct Case {
@@ -163,6 +164,8 @@ TEST_F(VolmiOnATerminal, TheTerminalsAnswersNeverReachTheShell) {
       {"too many parameters", "t.txt /e /m0 /m1 /t", ""},
       {"a page shown, then x", "t.txt /f=fonts/", "x"},
       {"q typed at once", "t.txt /f=fonts/", "q", true},
+      // More than volmi reads at once, as from a key held to the end: the rest is thrown away.
+      {"x and a held Space", "t.txt /f=fonts/", "x" + std::string(1500, ' ')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,8 +177,15 @@ TEST_F(VolmiOnATerminal, TheTerminalsAnswersNeverReachTheShell) {
                          "; stty -icanon -echo min 0 time 3; od -An -c > left.txt",
                      c.typed, c.at_start),
               0);
-    EXPECT_NE(terminal.output().find("\x1b[c"), std::string::npos);  // the probe went out
+    const std::string output = terminal.output();
+    EXPECT_NE(output.find("\x1b[c"), std::string::npos);  // the probe went out
     EXPECT_EQ(file_text(dir_.path() / "left.txt"), "");
+    // Mouse reports on while a page is shown, and off again before the shell reads.
+    const bool paged = !c.typed.empty() && !c.at_start;
+    EXPECT_EQ(output.find("\x1b[?1000h\x1b[?1006h") != std::string::npos, paged);
+    if (paged) {
+      EXPECT_GT(output.rfind("\x1b[?1006l\x1b[?1000l"), output.rfind("\x1b[?1000h"));
+    }
   }
 }
 

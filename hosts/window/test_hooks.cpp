@@ -51,6 +51,14 @@ std::optional<ScriptStep> parse_step(std::string_view item) {
     step.events.push_back(e);
     return step;
   }
+  if (item == "wheel-up" || item == "wheel-down") {  // one notch of the mouse wheel
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = item == "wheel-up" ? 1 : -1;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    step.events.push_back(e);
+    return step;
+  }
   if (strip_prefix(item, "size=")) {
     step.resize = parse_size(item);
     if (!step.resize) return {};

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/frame_layer.h"
+#include "hosts/key_bindings.h"
 #include "pc/screen.h"
 #include "testing/shot_runner.h"
 #include "testing/window_runner.h"
@@ -112,6 +114,17 @@ std::map<std::string, std::string> titles(const fs::path& dir) {
 
 // Whether `frame` shows `page` as the window draws it: mode 6's rows twice, enlarged by the
 // largest whole number that fits, centred, the rest black. Empty if so, else the first fault.
+// `page` with the window's help screen over it, as the layer composes it.
+Page with_help(const Page& page) {
+  const pc::Screen screen{6, true, page.width, page.height, page.pixels.data(), 1};
+  frame_layer::FrameLayer frames;
+  const pc::Screen& shown =
+      frames.compose(screen, {key_bindings::help_screen(key_bindings::window), {}});
+  Page out = page;
+  out.pixels.assign(shown.pixels, shown.pixels + page.pixels.size());
+  return out;
+}
+
 std::string compare(const RgbImage& frame, const Page& page) {
   const int repeat = page.height == 200 ? 2 : 1;
   const int fw = page.width, fh = page.height * repeat;
@@ -248,6 +261,24 @@ TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
         {"004-7", "004", 0, 0},
         {"005", "005", 0, 0},
         {"last", "last", 0, 0}}},
+      {"arrows and the wheel page as b and Space; h and F1 show the keys, any key takes them away",
+       "offscreen",
+       "",
+       "Space Up wheel-down h x wheel-down Left F1 Escape Right Down q",
+       "space,space,down,q",
+       {{"001", "001", 0, 0},
+        {"002", "002", 0, 0},
+        {"002-1", "001", 1, 2},
+        {"002-2", "002", 0, 0},
+        {"002-3", "002+help", 0, 0},
+        {"002-4", "002", 0, 0},
+        {"003", "003", 0, 0},
+        {"003-1", "002", 2, 3},
+        {"003-2", "002+help", 2, 3},
+        {"003-3", "002", 2, 3},
+        {"003-4", "003", 0, 0},
+        {"004", "004", 0, 0},
+        {"last", "last", 0, 0}}},
   };
   const std::string live_title = "volmi \xE2\x80\x94 t.txt";
   std::string unavailable;
@@ -262,7 +293,12 @@ TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
     const std::map<std::string, std::string> title = titles(dump_dir());
     for (const Shown& f : c.frames) {
       SCOPED_TRACE(f.frame);
-      const auto page = testing_support::read_page(shot_dir() / (std::string(f.page) + ".png"));
+      // "002+help": volmi-shot's page 002 with the help screen over it.
+      const std::string name = f.page;
+      const bool help = name.ends_with("+help");
+      const std::string stem = help ? name.substr(0, name.size() - 5) : name;
+      auto page = testing_support::read_page(shot_dir() / (stem + ".png"));
+      if (help && page) page = with_help(*page);
       const auto frame = window_testing::read_ppm(dump_dir() / (std::string(f.frame) + ".ppm"));
       ASSERT_TRUE(page && frame);
       EXPECT_EQ(compare(*frame, *page), "");

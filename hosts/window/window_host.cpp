@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "hosts/font_hint.h"
+#include "hosts/frame_layer.h"
+#include "hosts/key_bindings.h"
 #include "hosts/line_end.h"
 #include "hosts/printable.h"
 #include "hosts/reading/reading_session.h"
@@ -122,7 +125,13 @@ void show(const pc::Screen& screen, const std::string& dump_name = "") {
   pc::dos_exit(1);
 }
 
-void handle(const SDL_Event& event, std::vector<TypedKey>& keys) {
+// A key from the window, or a notch of the mouse wheel (which no PC key is).
+struct Input {
+  TypedKey key;
+  std::optional<key_bindings::Input> wheel;
+};
+
+void handle(const SDL_Event& event, std::vector<Input>& inputs) {
   switch (event.type) {
     case SDL_QUIT:
       closed_by_user();
@@ -138,20 +147,39 @@ void handle(const SDL_Event& event, std::vector<TypedKey>& keys) {
         g_host->session.redraw();
       }
       break;
-    default:
-      g_host->mapper.feed(event, keys);
+    case SDL_MOUSEWHEEL: {
+      // One input a notch; a flipped wheel (natural scrolling) counts the other way.
+      const int notches =
+          event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      for (int i = 0; i < std::min(std::abs(notches), 8); ++i) {
+        inputs.push_back(Input{
+            {}, notches > 0 ? key_bindings::Input::wheel_up : key_bindings::Input::wheel_down});
+      }
       break;
+    }
+    default: {
+      std::vector<TypedKey> keys;
+      g_host->mapper.feed(event, keys);
+      for (const TypedKey& key : keys) inputs.push_back(Input{key, std::nullopt});
+      break;
+    }
   }
 }
 
-void take_events(std::vector<TypedKey>& keys) {
+void take_events(std::vector<Input>& inputs) {
   g_host->last_events = Clock::now();
   SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) handle(event, keys);
+  while (SDL_PollEvent(&event) == 1) handle(event, inputs);
   check_window();
 }
 
-void type(const TypedKey& key) {
+// A key typed while the viewer draws: the wheel down is Space then, up is dropped.
+void type(const Input& input) {
+  if (input.wheel) {
+    if (*input.wheel == key_bindings::Input::wheel_down) pc::type_key(pc::k_key_space);
+    return;
+  }
+  const TypedKey& key = input.key;
   if (key.ctrl_break) {
     pc::press_ctrl_break();
   } else {
@@ -175,8 +203,8 @@ void play_script() {
 }
 
 // Waits until the window gives at least one key.
-std::vector<TypedKey> next_keys() {
-  std::vector<TypedKey> keys;
+std::vector<Input> next_keys() {
+  std::vector<Input> keys;
   for (;;) {
     take_events(keys);
     if (!keys.empty()) return keys;
@@ -253,7 +281,7 @@ std::optional<std::string> read_pattern(const pc::Screen& screen, const std::str
                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
       closed_by_user();
     } else if (event.type == SDL_WINDOWEVENT) {
-      std::vector<TypedKey> ignored;
+      std::vector<Input> ignored;
       handle(event, ignored);
     }
   }
@@ -300,7 +328,7 @@ void keyboard_polled(const pc::Screen& screen) {
   if (h.reading->turning()) {
     // Pages turn unseen: a key stops them; after a moment the status row tells how far.
     if (h.session.is_open() && now - h.last_events >= window::k_event_interval) {
-      std::vector<window::TypedKey> keys;
+      std::vector<window::Input> keys;
       window::take_events(keys);
       if (!keys.empty()) h.reading->interrupt();
     }
@@ -315,9 +343,9 @@ void keyboard_polled(const pc::Screen& screen) {
     window::show(screen);
   }
   if (h.session.is_open() && now - h.last_events >= window::k_event_interval) {
-    std::vector<window::TypedKey> keys;
+    std::vector<window::Input> keys;
     window::take_events(keys);
-    for (const window::TypedKey& key : keys) window::type(key);
+    for (const window::Input& key : keys) window::type(key);
   }
 }
 
@@ -353,7 +381,7 @@ void wait_for_key(const pc::Screen& screen) {
   for (;;) {
     window::play_script();
     bool handed = false, redraw = false;
-    for (const window::TypedKey& key : window::next_keys()) {
+    for (const window::Input& key : window::next_keys()) {
       if (handed) {
         if (h.reading->turning()) {
           h.reading->interrupt();
@@ -362,7 +390,8 @@ void wait_for_key(const pc::Screen& screen) {
         }
         continue;
       }
-      reading::Reply reply = h.reading->press(key.key, key.ctrl_break);
+      reading::Reply reply = key.wheel ? h.reading->press(*key.wheel)
+                                       : h.reading->press(key.key.key, key.key.ctrl_break);
       if (reply.prompt) {
         const char* prompt = *reply.prompt == reading::Direction::forward ? "/" : "?";
         reply = h.reading->entered(window::read_pattern(screen, prompt), *reply.prompt);
