@@ -3,6 +3,8 @@
 // novel as the viewer shows them. Run with `make bench`.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -75,29 +77,35 @@ const page_history::Page& densest(const Novel& n) {
   return n.pages[best];
 }
 
-// Keeping every page of the novel in turn, as silent page turns past the pages shown do.
+// Keeping every page of the novel in turn, as silent page turns past the pages shown do. Each
+// page is put into one screen's memory first, untimed, as the viewer draws each into the display
+// memory: a host keeps a page that was just drawn.
 void BM_KeepPage(benchmark::State& state, const char* mode) {
   const Novel& n = novel(mode);
   if (!ready(state, n)) return;
   std::uint64_t generation = 0;
   std::size_t next = 0;
   page_history::PageHistory history;
+  std::vector<std::uint8_t> display(n.pages[0].pixels.size());
   for (auto _ : state) {
+    std::copy(n.pages[next].pixels.begin(), n.pages[next].pixels.end(), display.begin());
     pc::Screen s = n.pages[next].screen();
+    s.pixels = display.data();
     s.generation = ++generation;
+    const auto start = std::chrono::steady_clock::now();
     history.keep(s);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (++next == n.pages.size()) {
       next = 0;
-      state.PauseTiming();
       history = page_history::PageHistory();
-      state.ResumeTiming();
     }
   }
   state.counters["pages"] = static_cast<double>(n.pages.size());
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK_CAPTURE(BM_KeepPage, mode6, "")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_KeepPage, mode74, "/t")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KeepPage, mode6, "")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KeepPage, mode74, "/t")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A kept page given back, as `b` shows it.
 void BM_PageBack(benchmark::State& state) {

@@ -3,6 +3,19 @@
 #include <cstring>
 
 namespace page_history {
+namespace {
+
+// Two blocks compared as two words each: a call of memcmp cost more than the lookup around it.
+bool same(const Block& a, const Block& b) {
+  std::uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, a.data(), 8);
+  std::memcpy(&a1, a.data() + 8, 8);
+  std::memcpy(&b0, b.data(), 8);
+  std::memcpy(&b1, b.data() + 8, 8);
+  return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+}  // namespace
 
 std::size_t BlockStore::home(const Block& block) const {
   std::uint64_t a = 0, b = 0;
@@ -18,7 +31,7 @@ std::size_t BlockStore::home(const Block& block) const {
 std::size_t BlockStore::slot_of(const Block& block) const {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = home(block);
-  while (slots_[i] != 0 && entries_[slots_[i] - 1].bytes != block) i = (i + 1) & mask;
+  while (slots_[i] != 0 && !same(entries_[slots_[i] - 1].bytes, block)) i = (i + 1) & mask;
   return i;
 }
 

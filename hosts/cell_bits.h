@@ -100,15 +100,37 @@ inline bool two_colour_band_cells(const std::uint8_t* top, std::size_t width, st
   return detail::band_cells<true>(top, width, rows, ink, out);
 }
 
-// The pixels of `cell` into `rows` rows (at most 16) of 8 pixels from `top`, rows `width` apart:
-// `lit` where a bit is set, `unlit` elsewhere.
-inline void draw_cell(const std::uint8_t* cell, std::size_t rows, std::uint8_t unlit,
-                      std::uint8_t lit, std::uint8_t* top, std::size_t width) {
-  for (std::size_t r = 0; r < rows && r < k_band_rows; ++r) {
-    std::uint8_t* row = top + r * width;
-    const std::uint8_t* half = cell + (r / 8) * 8;
-    for (std::size_t x = 0; x < 8; ++x) row[x] = (half[x] >> (r % 8) & 1) ? lit : unlit;
+// The way back: the width / 8 cells at `cells` drawn into `rows` rows (at most 16) of `width`
+// pixels from `top`, `lit` where a bit is set and `unlit` elsewhere.
+inline void draw_band(const std::uint8_t* cells, std::size_t width, std::size_t rows,
+                      std::uint8_t unlit, std::uint8_t lit, std::uint8_t* top) {
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi8(1), base = _mm_set1_epi8(static_cast<char>(unlit));
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(unlit ^ lit));
+  for (std::size_t x = 0; x < width; x += 16) {
+    const std::uint8_t* left = cells + 2 * x;
+    for (std::size_t half = 0; half < 2; ++half) {
+      const __m128i bits = _mm_unpacklo_epi64(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + 8 * half)),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + 16 + 8 * half)));
+      for (std::size_t k = 0; k < 8 && 8 * half + k < rows; ++k) {
+        // Bit k of each byte (a 16-bit shift carries bits across bytes, which the mask drops).
+        const __m128i set = _mm_cmpeq_epi8(
+            _mm_and_si128(_mm_srl_epi16(bits, _mm_cvtsi32_si128(static_cast<int>(k))), one), one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(top + (8 * half + k) * width + x),
+                         _mm_xor_si128(base, _mm_and_si128(set, flip)));
+      }
+    }
   }
+#else
+  for (std::size_t c = 0; c < width / 8; ++c) {
+    for (std::size_t r = 0; r < rows && r < k_band_rows; ++r) {
+      const std::uint8_t* half = cells + 16 * c + (r / 8) * 8;
+      for (std::size_t x = 0; x < 8; ++x)
+        top[r * width + 8 * c + x] = (half[x] >> (r % 8) & 1) ? lit : unlit;
+    }
+  }
+#endif
 }
 
 }  // namespace cell_bits

@@ -7,11 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "hosts/block_store.h"
 #include "pc/screen.h"
+
+struct libdeflate_compressor;
 
 namespace page_history {
 
@@ -55,16 +58,28 @@ class PageHistory {
     std::uint8_t mode = 0;
     int width = 0, height = 0;
     std::uint64_t generation = 0;
-    std::vector<std::uint8_t> palette;  // the colour numbers on the page, ascending
-    std::vector<std::uint8_t> blocks;   // the ids of its blocks, in band order: deflated varints
-    std::size_t id_bytes = 0;           // the varints' length before deflate
+    // Packed as cells (cell_bits): palette[0] the colour of a clear bit, palette[1] of a set one.
+    // Else packed by rows: the colour numbers on the page, ascending.
+    bool cells = false;
+    std::vector<std::uint8_t> palette;
+    std::vector<std::uint8_t> blocks;  // the ids of its blocks, in band order: deflated varints
+    std::size_t id_bytes = 0;          // the varints' length before deflate
     std::size_t cost() const;
     bool same_picture(const Stored& other) const;
   };
+  bool pack_cells(const pc::Screen& screen, Stored& page, std::vector<std::uint32_t>& ids,
+                  std::vector<std::uint8_t>& varints);
+  void pack_rows(const pc::Screen& screen, Stored& page, std::vector<std::uint32_t>& ids,
+                 std::vector<std::uint8_t>& varints);
   void release_blocks(const std::vector<std::uint32_t>& ids);
   void drop_oldest();
 
+  struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const;
+  };
+
   Limits limits_;
+  std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor_;  // none without memory
   BlockStore blocks_;
   std::deque<Stored> pages_;
   std::uint64_t next_number_ = 1;

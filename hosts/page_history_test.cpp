@@ -19,13 +19,15 @@ pc::Screen screen_of(const Page& page, std::uint64_t generation) {
   return s;
 }
 
-// Random pixels drawn from `colours` distinct values spread over 0-255, each of them used.
-Page random_page(std::uint8_t mode, int width, int height, int colours, unsigned seed) {
+// Random pixels drawn from `colours` distinct values spread over 0-255 from `first` on, each of
+// them used.
+Page random_page(std::uint8_t mode, int width, int height, int colours, unsigned seed,
+                 int first = 13) {
   Page page{mode, width, height, {}};
   std::mt19937 random(seed);
   std::vector<std::uint8_t> values;
   for (int i = 0; i < colours; ++i)
-    values.push_back(static_cast<std::uint8_t>((i * 97 + 13) % 256));
+    values.push_back(static_cast<std::uint8_t>((i * 97 + first) % 256));
   const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t pick = i < values.size() ? i : random() % values.size();
@@ -59,21 +61,33 @@ TEST(PageHistory, GivesBackEveryPageExactly) {
     const char* name;
     std::uint8_t mode;
     int width, height, colours;
+    int first = 13;  // the first colour number: 0 for a page of 0 and one other, as text is
   };
   // Sizes that leave part of a byte at the end of a row and part of a band at the bottom; as
   // many colour numbers as each packing takes, and one more.
   const Case cases[] = {
-      {"one colour", 6, 640, 200, 1}, {"two", 0x10, 640, 350, 2},
-      {"three", 0x74, 640, 400, 3},   {"four, odd width", 6, 13, 7, 4},
-      {"five", 0x10, 37, 33, 5},      {"sixteen", 0x74, 641, 17, 16},
-      {"seventeen", 6, 9, 31, 17},    {"every byte value", 0x10, 256, 19, 256},
-      {"one pixel", 0x74, 1, 1, 1},   {"one column", 6, 1, 40, 3},
+      {"one colour", 6, 640, 200, 1},
+      {"two", 0x10, 640, 350, 2},
+      {"three", 0x74, 640, 400, 3},
+      {"four, odd width", 6, 13, 7, 4},
+      {"five", 0x10, 37, 33, 5},
+      {"sixteen", 0x74, 641, 17, 16},
+      {"seventeen", 6, 9, 31, 17},
+      {"every byte value", 0x10, 256, 19, 256},
+      {"one pixel", 0x74, 1, 1, 1},
+      {"one column", 6, 1, 40, 3},
+      {"0 and one", 0x10, 640, 350, 2, 0},
+      {"0 and one, mode 6", 6, 640, 200, 2, 0},
+      {"0 alone", 0x74, 640, 400, 1, 0},
+      {"0 and two", 0x74, 640, 400, 3, 0},
+      {"0 and one, narrow", 6, 16, 20, 2, 0},
+      {"0 and one, odd", 6, 24, 20, 2, 0},
   };
   PageHistory history;
   std::vector<Page> kept;
   for (const Case& c : cases) {
-    kept.push_back(
-        random_page(c.mode, c.width, c.height, c.colours, static_cast<unsigned>(17 + kept.size())));
+    kept.push_back(random_page(c.mode, c.width, c.height, c.colours,
+                               static_cast<unsigned>(17 + kept.size()), c.first));
     history.keep(screen_of(kept.back(), kept.size()));
   }
   ASSERT_EQ(history.size(), kept.size());

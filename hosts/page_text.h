@@ -68,7 +68,7 @@ int glyph_lines_of(std::uint8_t mode);
 // names no code: its columns read as spaces.
 class Glyphs {
  public:
-  // The built-in single-byte font alone.
+  // The built-in single-byte font alone. (A Glyphs moved from may only be assigned to.)
   Glyphs();
   ~Glyphs();
   Glyphs(Glyphs&&) noexcept;
@@ -87,10 +87,15 @@ class Glyphs {
   // page, read back: its substitutions made (white square for a bad trail byte, black square
   // for a lead byte above 0xEA or a level-2 code without the K2 font file, control bytes as
   // spaces), then the code its bitmap names, or spaces (one for each column) for a blank glyph.
-  // Empty for a line feed or a tab, which draw nothing and take no fixed columns.
+  // Empty for a line feed or a tab, which draw nothing and take no fixed columns; k_unknown for
+  // 0x80 and 0xFD-0xFF (drawn as whatever single-byte glyph came before them) and for a glyph
+  // past the end of its font file (where the viewer stops with a read error).
   std::vector<std::uint16_t> as_drawn(std::uint16_t code) const;
 
-  // Reads a graphics page back; a text screen or a screen of another size gives no lines.
+  // Reads a graphics page back; a text screen or a screen of another size gives no lines. Each
+  // glyph line is read from column 0: where two cells are a double-byte glyph they are taken
+  // as one, else a cell is a single-byte glyph, a blank (a space) or k_unknown. A dense page
+  // takes some 30 µs.
   PageText read(const pc::Screen& screen) const;
 
  private:

@@ -3,6 +3,7 @@
 #include "hosts/page_text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +115,26 @@ std::vector<Placed> lay_out(const std::string& text, int rows, bool k2_open) {
   return placed;
 }
 
+// The UTF-8 of a Shift-JIS code as iconv has it, but for 0x7E, which the built-in font draws
+// as a wave (iconv: overline).
+std::string iconv_utf8(std::uint16_t code) {
+  static std::map<std::uint16_t, std::string> known;
+  if (const auto it = known.find(code); it != known.end()) return it->second;
+  if (code == 0x7E) return "~";
+  char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  char* in_ptr = code < 0x100 ? in + 1 : in;
+  std::size_t in_left = code < 0x100 ? 1 : 2;
+  char out[8];
+  char* out_ptr = out;
+  std::size_t out_left = sizeof out;
+  const iconv_t cd = iconv_open("UTF-8", "SHIFT_JIS");
+  const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  return known[code] = result == static_cast<std::size_t>(-1)
+                           ? std::string("?")
+                           : std::string(out, sizeof out - out_left);
+}
+
 // What a read-back cell must say for a character of the text, worked out from the font files
 // alone: spaces for a blank glyph, else the first code whose glyph has the same bitmap.
 class Expected {
@@ -181,9 +202,18 @@ void expect_read_back(const std::string& text, const std::string& font_dir, bool
         if (code != 0x20) wanted.push_back(Cell{placed.line, placed.column, placed.width, code});
       }
       ASSERT_EQ(read, wanted) << "page " << p + 1;
+      // Its text: the characters at their columns, blanks as spaces, each through iconv.
+      std::vector<std::string> lines(static_cast<std::size_t>(mode.rows));
+      std::vector<int> columns(lines.size(), 0);  // the next column of each line
+      for (const Cell& c : wanted) {
+        const auto l = static_cast<std::size_t>(c.line);
+        lines[l].append(static_cast<std::size_t>(c.column - columns[l]), ' ');
+        lines[l] += iconv_utf8(c.code);
+        columns[l] = c.column + c.width;
+      }
       std::string utf8;
-      for (const Line& line : page.lines) utf8 += utf8_of(line.cells) + "\n";
-      EXPECT_EQ(page.utf8(), utf8);
+      for (const std::string& line : lines) utf8 += line + "\n";
+      EXPECT_EQ(page.utf8(), utf8) << "page " << p + 1;
     }
   }
 }
@@ -200,8 +230,11 @@ std::string font_dir() {
 
 TEST(PageText, EveryPageOfTheNovelReadsBackInEveryMode) {
   NEEDS_FONTS();
+  // The whole novel where it is at hand (as for make bench), else its opening in samples/.
   const char* corpus = std::getenv("VOLMI_CORPUS");
-  const std::string text = read_file(corpus ? corpus : "samples/neko.sjis.txt");
+  std::string path = corpus ? corpus : "../shared/corpus/neko.sjis.txt";
+  if (!fs::exists(path)) path = "samples/neko.sjis.txt";
+  const std::string text = read_file(path);
   ASSERT_GT(text.size(), 1000u);
   expect_read_back(text, font_dir(), true);
 }
@@ -360,10 +393,9 @@ TEST(CellBits, BandsBecomeCellsAndBack) {
                 << rows << " " << c << " " << r << " " << x;
           }
       std::vector<std::uint8_t> drawn(pixels.size(), 9);
-      for (std::size_t c = 0; c < 4; ++c)
-        cell_bits::draw_cell(cells.data() + 16 * c, rows, 0, static_cast<std::uint8_t>(ink),
-                             drawn.data() + 8 * c, 32);
-      for (std::size_t i = 0; i < rows * 32; ++i) ASSERT_EQ(drawn[i], pixels[i]) << i;
+      cell_bits::draw_band(cells.data(), 32, rows, 0, static_cast<std::uint8_t>(ink), drawn.data());
+      for (std::size_t i = 0; i < drawn.size(); ++i)
+        ASSERT_EQ(drawn[i], i < rows * 32 ? pixels[i] : 9) << i;   // rows past `rows` untouched
       pixels[rows * 32 - 1] = static_cast<std::uint8_t>(ink ^ 2);  // a third colour, last
       EXPECT_FALSE(cell_bits::two_colour_band_cells(pixels.data(), 32, rows,
                                                     static_cast<std::uint8_t>(ink), cells.data()));

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "control/entry.h"
 #include "hosts/host_start.h"
 #include "hosts/line_end.h"
+#include "hosts/page_text.h"
 #include "hosts/printable.h"
 #include "hosts/shot/png_writer.h"
 #include "hosts/shot/shot_options.h"
@@ -31,17 +34,36 @@ struct Run {
   long polls = 0;
   int waits = 0;
   std::uint8_t start_mode = 3;
+  // The glyphs of the font files opened so far, for --text; made again when more were opened.
+  std::optional<page_text::Glyphs> glyphs;
+  std::size_t glyphs_after_opens = 0;
 } run;
 
+void cannot_write(const std::string& path, const std::string& error) {
+  const std::string message =
+      "volmi-shot: cannot write " + printable(path) + ": " + printable(error) + "\n";
+  write_all(2, message.data(), message.size());
+}
+
+void save_text(const pc::Screen& screen, const std::string& path) {
+  if (!run.glyphs || run.glyphs_after_opens != pc::file_opens().size()) {
+    run.glyphs = page_text::Glyphs::of_viewer(pc::file_opens());
+    run.glyphs_after_opens = pc::file_opens().size();
+  }
+  const std::string text = run.glyphs->read(screen).utf8();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) cannot_write(path, std::strerror(errno));
+}
+
+// NAME.png, and with --text NAME.txt.
 void save(const pc::Screen& screen, const std::string& name) {
   if (!run.options.out_dir || !screen.graphics) return;
   std::string error;
   const std::string path = *run.options.out_dir + "/" + name;
-  if (!write_screen_png(path, screen, error)) {
-    const std::string message =
-        "volmi-shot: cannot write " + printable(path) + ": " + printable(error) + "\n";
-    write_all(2, message.data(), message.size());
-  }
+  if (!write_screen_png(path + ".png", screen, error)) cannot_write(path + ".png", error);
+  if (run.options.text) save_text(screen, path + ".txt");
 }
 
 void type(const ScriptedKey& key) {
@@ -66,7 +88,7 @@ namespace host {
 
 void before_mode_change(const pc::Screen& screen, std::uint8_t new_mode) {
   const bool to_start = new_mode == (run.start_mode & 0x7F) || !pc::is_graphics_mode(new_mode);
-  if (screen.graphics && to_start) save(screen, "last.png");
+  if (screen.graphics && to_start) save(screen, "last");
 }
 
 void after_mode_change(const pc::Screen&) {}
@@ -79,13 +101,13 @@ void keyboard_polled(const pc::Screen&) {
 
 void wait_begins(const pc::Screen& screen) {
   char name[16];
-  std::snprintf(name, sizeof name, "%03d.png", ++run.waits);
+  std::snprintf(name, sizeof name, "%03d", ++run.waits);
   save(screen, name);
 }
 
 void wait_for_key(const pc::Screen& screen) {
   if (run.keys.empty()) {
-    save(screen, "last.png");
+    save(screen, "last");
     const char message[] = "volmi-shot: no key left for a wait\n";
     line_end::end_open_lines();
     write_all(2, message, sizeof message - 1);

@@ -16,6 +16,9 @@ Options:
   --out DIR        write DIR/001.png, 002.png, ... (the screen when each wait for a key
                    begins) and DIR/last.png (the last graphics screen before the display
                    returned to the start mode); DIR is created if missing
+  --text           with --out: beside each page NNN.png (and last.png) NNN.txt (last.txt),
+                   the page's text in UTF-8, one line for each glyph line (12, 21 or 24),
+                   blanks after a line's last character left out
   --keys LIST      keys typed, in order, each time the viewer waits for a key and the
                    keyboard buffer is empty
   --during N=KEY   KEY is typed just before the N-th keyboard poll of the run (from 1);
@@ -142,6 +145,10 @@ std::optional<ShotOptions> parse_shot_options(int argc, char** argv, std::string
       o.version = true;
       return o;
     }
+    if (arg == "--text") {
+      o.text = true;
+      continue;
+    }
     const std::size_t eq = arg.find('=');
     if (arg.starts_with("--") && eq != std::string_view::npos && takes_value(arg.substr(0, eq))) {
       if (!apply_option(o, arg.substr(0, eq), arg.substr(eq + 1), error)) return std::nullopt;
@@ -159,5 +166,9 @@ std::optional<ShotOptions> parse_shot_options(int argc, char** argv, std::string
     }
   }
   for (; i < argc; ++i) o.viewer_arguments.emplace_back(argv[i]);
+  if (o.text && !o.out_dir) {
+    error = "--text needs --out";
+    return std::nullopt;
+  }
   return o;
 }

@@ -11,6 +11,7 @@
 
 struct ShotOptions {
   std::optional<std::string> out_dir;         // --out
+  bool text = false;                          // --text: each page's text beside its PNG
   std::vector<ScriptedKey> keys;              // --keys
   std::multimap<long, ScriptedKey> during;    // --during N=KEY, by poll number
   pc::Settings settings;                      // --modes, --start-mode, --heap, --data-path

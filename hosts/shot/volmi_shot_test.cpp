@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,17 @@ namespace {
 
 using namespace testing_support;
 
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(VolmiShot, MalformedOptionsEndWithStatus2AndAMessage) {
   TempDir dir;
   const std::vector<std::vector<std::string>> cases = {
       {"--keys", "q,,x"},   {"--keys", "nokey"}, {"--during", "0=q"},     {"--during", "q"},
       {"--during", "3=?x"}, {"--modes", "3,zz"}, {"--start-mode", "300"}, {"--heap", "-1"},
-      {"--heap"},           {"--bogus"},         {"--encoding=nope"},
+      {"--heap"},           {"--bogus"},         {"--encoding=nope"},     {"--text"},
   };
   for (const auto& args : cases) {
     const ShotResult r = run_shot(args, {"t.txt"}, dir.path());
@@ -59,8 +66,8 @@ TEST(VolmiShot, HelpDescribesTheInterface) {
   TempDir dir;
   const ShotResult r = run_shot({"--help"}, {}, dir.path());
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"--out", "--keys", "--during", "--modes", "--start-mode", "--heap",
-                           "--encoding", "--data-path", "--version"})
+  for (const char* word : {"--out", "--text", "--keys", "--during", "--modes", "--start-mode",
+                           "--heap", "--encoding", "--data-path", "--version"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
@@ -99,6 +106,33 @@ TEST(VolmiShot, PagesArePalettePngsOfColourNumbers) {
   ASSERT_TRUE(page);
   for (std::uint8_t p : page->pixels) ASSERT_TRUE(p == 0 || p == 7);
   EXPECT_GT(lit_pixels(*page, 0, 336, 640, 14), 0);  // the end-of-file message
+}
+
+// --text: each page's text beside its picture, one line for each glyph line of the mode.
+TEST(VolmiShot, TextOfEachPageBesideItsPng) {
+  TempDir dir;
+  std::string text = "abc \xB6\xC5\r\n\x82\xCB\x82\xB1\tx\r\n";  // abc ｶﾅ, ねこ, a tab
+  for (int i = 3; i <= 13; ++i) text += std::to_string(i) + "\r\n";
+  text += std::string(81, 'z');
+  dir.write("t.txt", text);
+  dir.write("k1font16.fnt", indexed_font_file(462));
+  const std::string out = (dir.path() / "o").string();
+  const ShotResult r =
+      run_shot({"--out", out, "--text", "--keys", "space,x"}, {"t.txt"}, dir.path());
+  ASSERT_EQ(r.status, 1) << r.err;
+  std::string first = "abc \xEF\xBD\xB6\xEF\xBE\x85\n\xE3\x81\xAD\xE3\x81\x93    x\n";
+  for (int i = 3; i <= 12; ++i) first += std::to_string(i) + "\n";
+  const std::string second = "13\n" + std::string(80, 'z') + "\nz\n" + std::string(9, '\n');
+  EXPECT_EQ(read_file(dir.path() / "o/001.txt"), first);
+  EXPECT_EQ(read_file(dir.path() / "o/002.txt"), second);
+  EXPECT_EQ(read_file(dir.path() / "o/last.txt"), second);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "o/003.txt"));
+
+  // Without --text, no text.
+  const std::string plain = (dir.path() / "p").string();
+  ASSERT_EQ(run_shot({"--out", plain, "--keys", "space,x"}, {"t.txt"}, dir.path()).status, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "p/001.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "p/001.txt"));
 }
 
 TEST(VolmiShot, StreamsAreCopiedEvenWhileTheScreenDrawsThem) {
