@@ -99,12 +99,15 @@ std::optional<Frame> last_frame(const std::string& output, std::size_t from, std
   return Frame{output.substr(start, end - start), output.substr(end, to - end)};
 }
 
-// Starts volmi on `terminal` in `dir` with `arguments` before the file.
-pid_t start_volmi(FakeTerminal& terminal, const TempDir& dir, const std::string& arguments) {
-  const std::string command =
-      "cd '" + dir.path().string() + "' && exec env -u TMUX -u STY -u VOLMI_GRAPHICS " +
-      "VOLMI_POSITIONS=- '" + testing_support::program_path("hosts/terminal/volmi") + "' " +
-      arguments + " t.txt /t /f=" + dir.path().string() + "/";
+// Starts volmi on `terminal` in `dir` with `arguments` before the file, the positions file
+// `positions` ("-": none).
+pid_t start_volmi(FakeTerminal& terminal, const TempDir& dir, const std::string& arguments,
+                  const std::string& positions = "-") {
+  const std::string command = "cd '" + dir.path().string() +
+                              "' && exec env -u TMUX -u STY -u VOLMI_GRAPHICS " +
+                              "VOLMI_POSITIONS='" + positions + "' '" +
+                              testing_support::program_path("hosts/terminal/volmi") + "' " +
+                              arguments + " t.txt /t /f=" + dir.path().string() + "/";
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
   pid_t program = 0;
   return terminal.spawn(argv, program);
@@ -249,6 +252,53 @@ TEST_F(Reading, TheCommandLineStartsAtAPageOrAMatch) {
     const int status = testing::wait_child(pid, false);
     ASSERT_TRUE(WIFEXITED(status)) << status;
   }
+}
+
+// The page shown last is remembered; opened again, the file starts on its first page as always,
+// with the mark that says where '' goes, and '' goes there. Another file is not matched.
+TEST_F(Reading, TheNextRunStartsWhereThisOneStopped) {
+  const std::string positions = (dir_.path() / "state" / "positions").string();
+  // Each of `keys` typed once the frame of the one before has come; the last frame shows `page`.
+  const auto run = [&](const std::vector<std::string>& keys, const std::string& row, int page) {
+    SCOPED_TRACE(keys.empty() ? "" : keys.back());
+    FakeTerminal terminal(Answers::xterm_vt340());
+    const pid_t pid = start_volmi(terminal, dir_, "", positions);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(terminal.wait_for(k_dcs), std::string::npos);
+    wait_until_quiet(terminal);
+    const std::optional<Frame> first = last_frame(terminal.output(), 0, terminal.output().size());
+    ASSERT_TRUE(first);
+    expect_page(first->image, 1, std::nullopt);
+    if (row.empty()) {
+      EXPECT_EQ(first->beside.find("\x1b[7m"), std::string::npos) << first->beside;
+    } else {
+      EXPECT_NE(first->beside.find("\x1b[7m " + row + " \x1b[m"), std::string::npos)
+          << first->beside;
+    }
+    std::size_t from = terminal.output().size();
+    for (const std::string& key : keys) {
+      from = terminal.output().size();
+      terminal.type(key);
+      ASSERT_NE(terminal.wait_for(k_dcs, from), std::string::npos);
+      wait_until_quiet(terminal);
+    }
+    if (page > 0) {
+      const std::optional<Frame> shown =
+          last_frame(terminal.output(), from, terminal.output().size());
+      ASSERT_TRUE(shown);
+      expect_page(shown->image, page, std::nullopt);
+    }
+    terminal.type("Q");
+    const int status = testing::wait_child(pid, false);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+  };
+  run({"4g"}, "", 4);
+  run({"''"}, "last read: page 4 \xE2\x80\x94 '' goes there", 4);
+  run({"''", "b"}, "last read: page 4 \xE2\x80\x94 '' goes there", 3);
+  // Page 3 was shown last. A file changed since is another file.
+  run({}, "last read: page 3 \xE2\x80\x94 '' goes there", 0);
+  dir_.write("t.txt", text() + "more\n");
+  run({}, "", 0);
 }
 
 // The bytes of each OSC 52 copy in `output`, decoded.
