@@ -55,6 +55,38 @@ void show(const pc::Screen& screen) {
   g_session->show_now(*g_frame, "");
 }
 
+// The pattern after `prompt`. Keys typed with the one that opened the prompt (a paste, a fast
+// typist) were read already, from `keys` at `next` on: their characters begin the pattern, and
+// Enter or Esc among them ends it; the rest is read on the row. Those keys are used up.
+std::optional<std::string> read_pattern(const std::string& prompt, std::vector<KeyEvent>& keys,
+                                        std::size_t next) {
+  std::string typed;
+  std::optional<std::string> ended;
+  bool cancelled = false;
+  std::size_t used = next;
+  for (; used < keys.size() && !ended && !cancelled; ++used) {
+    const KeyEvent& key = keys[used];
+    const auto character = static_cast<char>(key.key & 0xFF);
+    if (key.kind != KeyEvent::Kind::key) continue;
+    if (key.key == pc::k_key_enter) {
+      ended = typed;
+    } else if (key.key == pc::k_key_esc) {
+      cancelled = true;
+    } else if (key.key == pc::k_key_backspace) {
+      if (!typed.empty()) typed.pop_back();
+    } else if (character >= 0x20 && character < 0x7F) {
+      typed += character;
+    }
+  }
+  keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(next),
+             keys.begin() + static_cast<std::ptrdiff_t>(used));
+  if (cancelled) return std::nullopt;
+  if (ended) return ended;
+  const std::optional<std::string> rest = g_session->read_line(prompt + typed);
+  if (!rest) return std::nullopt;
+  return typed + *rest;
+}
+
 }  // namespace
 
 void type_key_event(const KeyEvent& key) {
@@ -136,7 +168,7 @@ void reading_wait_for_key(const pc::Screen& screen, std::vector<KeyEvent>& keys)
         if (redraw) show(screen);
         redraw = false;
         const std::optional<std::string> pattern =
-            g_session->read_line(*reply.prompt == reading::Direction::forward ? "/" : "?");
+            read_pattern(*reply.prompt == reading::Direction::forward ? "/" : "?", keys, i + 1);
         reply = g_reading->entered(pattern, *reply.prompt);
       }
       if (reply.copy && !g_session->copy_to_clipboard(*reply.copy)) {
