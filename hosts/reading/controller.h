@@ -78,6 +78,10 @@ class Controller {
   // A key came while pages turn silently: the turning stops at the next page.
   void interrupt() { interrupted_ = true; }
   bool turning() const { return goal_.has_value(); }
+  // While pages turn: the page that was shown when they began.
+  std::optional<std::uint64_t> turning_from() const {
+    return goal_ ? std::optional(goal_->from) : std::nullopt;
+  }
   // The cells to highlight on page `shown`: the current match's, when it is on that page.
   std::vector<CellRun> highlight(std::uint64_t shown) const;
 

@@ -136,7 +136,9 @@ Reply Session::apply(const Outcome& outcome) {
 }
 
 const pc::Screen& Session::frame(const pc::Screen& live, const std::string& over_status_row) {
-  earlier_ = paging_.shown();
+  // While pages turn unseen, the page shown when they began stays.
+  const std::optional<std::uint64_t> from = controller_.turning_from();
+  earlier_ = from ? paging_.history().page(*from) : paging_.shown();
   frame_layer::Layer layer;
   layer.row = over_status_row;
   if (paging_.help()) {

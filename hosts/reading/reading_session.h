@@ -74,7 +74,8 @@ class Session final : private Book {
   // The pattern read for a Reply's prompt; nullopt when it was cancelled.
   Reply entered(const std::optional<std::string>& pattern, Direction direction);
 
-  // The screen to show while `live` is the viewer's: the live page or a kept one, with the help
+  // The screen to show while `live` is the viewer's: the live page or a kept one (while pages
+  // turn unseen, the one shown when they began), with the help
   // screen or the match (its cells inverted) over it, made for this frame only; valid until the
   // next call.
   // `over_status_row` (ASCII) is drawn over the PC's status row, for a host that has no row of

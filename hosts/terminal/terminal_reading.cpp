@@ -197,7 +197,11 @@ void reading_wait_for_key(const pc::Screen& screen, std::vector<KeyEvent>& keys)
     }
     keys.clear();
     if (redraw && !g_reading->turning()) show(screen);
-    if (handed) return;
+    if (handed) {
+      // The frames of the next page, while it is drawn, say nothing of this one.
+      g_session->set_words(g_reading->row(), g_reading->where_words(where::Letters::ascii));
+      return;
+    }
   }
 }
 
