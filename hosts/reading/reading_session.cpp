@@ -61,6 +61,7 @@ bool Session::wait_begins(const pc::Screen& screen) {
       if (page && *page > 1) {
         controller_.remember(static_cast<std::uint64_t>(*page));
         row_ = where::resume_words(*page);
+        brief_ = false;
       }
     }
     const host_options::StartAt& start = settings_.start;
@@ -124,7 +125,10 @@ Reply Session::entered(const std::optional<std::string>& pattern, Direction dire
 }
 
 Reply Session::apply(const Outcome& outcome) {
-  if (!outcome.row.empty()) row_ = outcome.row;
+  if (!outcome.row.empty()) {
+    row_ = outcome.row;
+    brief_ = true;
+  }
   if (outcome.show) {
     paging_.show(*outcome.show);
     keep_shown_ = true;

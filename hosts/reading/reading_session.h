@@ -85,6 +85,10 @@ class Session final : private Book {
   std::string row() const;
   // The last message alone ("" for none), and which earlier page is shown ("" on the live one).
   const std::string& message() const { return row_; }
+  // Whether the message is one a key brought, which goes after a moment (not the mark of where
+  // the last reading stopped, which stays until a key); drops it.
+  bool message_is_brief() const { return !row_.empty() && brief_; }
+  void drop_message() { row_.clear(); }
   std::string earlier_page() const { return paging_.where(); }
   // Where the page shown is, for a title.
   std::string where_words(where::Letters letters) const;
@@ -123,6 +127,7 @@ class Session final : private Book {
   pc::Screen base_{};  // what frame() composed over, which its result may be
   frame_layer::FrameLayer layer_;
   std::string row_;
+  bool brief_ = false;       // row_ came from a key
   bool started_ = false;     // the first page has come
   bool keep_shown_ = false;  // the turning stopped on a page other than the live one
   std::uint64_t read_at_exit_ = 0;

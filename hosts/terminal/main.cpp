@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   }
   terminal::guard::install(tty, original);
   terminal::start_host(tty, terminal::protocol_override(std::getenv("VOLMI_GRAPHICS")),
-                       std::getenv("VOLMI_TRACE"), reading::session_settings(settings, start, key_bindings::terminal));
+                       std::getenv("VOLMI_TRACE"),
+                       reading::session_settings(settings, start, key_bindings::terminal));
 
   // A redirected stream gets the viewer's texts; the terminal still shows the pages.
   settings.standard_output_is_console = ::isatty(1) == 1;

@@ -15,6 +15,8 @@ using Clock = std::chrono::steady_clock;
 // Silent turning that takes longer than this tells how far it has come, this often.
 constexpr std::chrono::milliseconds k_quiet_turning{200};
 constexpr std::chrono::milliseconds k_progress_interval{100};
+// How long a message a key brought stays on the row.
+constexpr std::chrono::seconds k_message_time{3};
 
 TerminalSession* g_session = nullptr;
 std::unique_ptr<reading::Session> g_reading;
@@ -153,7 +155,16 @@ bool reading_polled(std::vector<KeyEvent>& keys) {
 void reading_wait_for_key(const pc::Screen& screen, std::vector<KeyEvent>& keys) {
   g_reading->start_wait();
   for (;;) {
-    g_session->wait_for_keys(g_frame != nullptr ? *g_frame : screen, keys);
+    // A message a key brought ("Pattern not found") stays for a moment.
+    const bool brief = g_reading->message_is_brief();
+    if (!g_session->wait_for_keys(
+            g_frame != nullptr ? *g_frame : screen, keys,
+            brief ? std::optional(Clock::now() + k_message_time) : std::nullopt)) {
+      g_reading->drop_message();
+      g_session->set_words(g_reading->row(), g_reading->where_words(where::Letters::ascii));
+      g_session->say(g_reading->row());
+      continue;
+    }
     // Keys go through the reading tools and paging back until one is the viewer's; the keys
     // after it are typed as they come, as if typed while the viewer draws.
     bool handed = false, redraw = false;

@@ -265,6 +265,12 @@ void TerminalSession::say(const std::string& row) {
   if (!shown_) return;
   std::string bytes;
   if (mark_) bytes += erase_mark(*mark_);
+  mark_.reset();
+  if (row.empty()) {
+    guard::FrameWriteBlock block;
+    write_all(tty_, bytes.data(), bytes.size());
+    return;
+  }
   const std::string text = mark_text(row);
   mark_ = row_place(static_cast<int>(text.size()));
   bytes += draw_mark(*mark_, text) + "\x1b[H";
@@ -378,7 +384,8 @@ void TerminalSession::read_keys(std::vector<KeyEvent>& out, bool now) {
   flush_escape_if_due(out);
 }
 
-void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out) {
+bool TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out,
+                                    std::optional<Clock::time_point> until) {
   take_keyboard();
   const std::size_t before = out.size();
   for (;;) {
@@ -389,16 +396,19 @@ void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEve
     flush_escape_if_due(out);
     if (out.size() > before) {
       pacing_.drawing(Clock::now());
-      return;
+      return true;
     }
+    if (until && Clock::now() >= *until) return false;
     present(screen);
     if (!early_keys_.empty()) continue;
     int timeout = -1;
-    if (decoder_.pending()) {
-      const auto left = k_escape_wait - (Clock::now() - last_byte_);
-      timeout =
+    const auto wait_until = [&](Clock::duration left) {
+      const int ms =
           std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
-    }
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    };
+    if (decoder_.pending()) wait_until(k_escape_wait - (Clock::now() - last_byte_));
+    if (until) wait_until(*until - Clock::now());
     pollfd p[2] = {{tty_, POLLIN, 0}, {guard::wakeup_fd(), POLLIN, 0}};
     const int ready = ::poll(p, guard::wakeup_fd() >= 0 ? 2 : 1, timeout);
     if (ready < 0 && errno != EINTR) terminal_gone();

@@ -73,7 +73,8 @@ class TerminalSession {
   // mark of an earlier page ("" for none), `title` as the window title in terminals that keep
   // a title stack ("": the user's own on the live page, as without them).
   void set_words(const std::string& row, const std::string& title);
-  // Says `row` below the image now, without a frame (the progress of silent page turns).
+  // Says `row` below the image now, without a frame (the progress of silent page turns); ""
+  // blanks the row.
   void say(const std::string& row);
   // Reads a line typed on the row below the image after `prompt`, with the terminal's own
   // echo and editing (so an input method works); nullopt when Esc or Ctrl-C ends it.
@@ -84,8 +85,10 @@ class TerminalSession {
   // Keys typed so far, without waiting. The terminal is read at most every few milliseconds,
   // unless `now` asks for a read in any case.
   void read_keys(std::vector<KeyEvent>& out, bool now = false);
-  // Waits for at least one key, drawing `screen` again after a resize or a resume.
-  void wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out);
+  // Waits for at least one key, drawing `screen` again after a resize or a resume; or, given
+  // `until`, until then at most (false when no key came by then).
+  bool wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out,
+                     std::optional<Clock::time_point> until = std::nullopt);
 
   const ProbeResult& probe() const { return probe_; }
 
