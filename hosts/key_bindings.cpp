@@ -163,7 +163,7 @@ Action action_of(Input input, Host host) {
 std::vector<HelpLine> help(Host host) {
   std::vector<HelpLine> lines;
   for (const Binding& b : k_bindings) {
-    if ((b.hosts & host) == 0) continue;
+    if ((b.hosts & host) == 0 || b.name.empty()) continue;
     HelpLine* line = nullptr;
     for (HelpLine& l : lines) {
       if (l.action == b.action) line = &l;

@@ -47,7 +47,8 @@ enum class Input : std::uint8_t { character, scan_code, wheel_down, wheel_up, ct
 struct Binding {
   Input input;
   std::uint8_t code;      // the character or the scan code; 0 for the other inputs
-  std::string_view name;  // as the user reads it: "b", "PgUp", "wheel down"
+  std::string_view name;  // as the user reads it: "b", "PgUp", "wheel down"; empty: a row the
+                          // help leaves out, named by a row before it ("0-9" for ten digits)
   Action action;
   std::uint8_t hosts = all_hosts;
 };

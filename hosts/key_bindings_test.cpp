@@ -101,7 +101,7 @@ TEST(KeyBindings, HelpListsEveryKeyOfItsHostOnceUnderItsAction) {
       }
     }
     std::size_t rows = 0;
-    for (const Binding& b : bindings()) rows += (b.hosts & host) != 0;
+    for (const Binding& b : bindings()) rows += (b.hosts & host) != 0 && !b.name.empty();
     EXPECT_EQ(keys, rows) << int(host);
   }
   const std::vector<HelpLine> t = help(terminal);

@@ -43,7 +43,7 @@ struct KeyboardState {
   static constexpr std::size_t k_slots = 16;  // one slot stays free: 15 keys
   std::array<BiosKey, k_slots> ring{};
   std::size_t head = 0, tail = 0;
-  bool break_pending = false;                // Ctrl-Break seen by the default INT 1Bh handler
+  bool break_pending = false;  // Ctrl-Break seen by the default INT 1Bh handler
 };
 
 struct DosState {

@@ -1,8 +1,8 @@
-// volmi in real terminals under Xvfb, paging back and following the window: an earlier page
-// shown exactly as volmi-shot's, told by a mark beside it and (xterm, kitty) the window title,
-// the user's title given back; xterm grown after start gets the larger scale; small windows keep
-// the status row in view. Skips when Xvfb, the terminal, xdotool or ImageMagick's import are
-// missing.
+// volmi in real terminals under Xvfb, paging back (keys and the wheel) and following the window:
+// an earlier page shown exactly as volmi-shot's, told by a mark beside it and (xterm, kitty) the
+// window title, the user's title given back; xterm grown after start gets the larger scale; small
+// windows keep the status row in view. Skips when Xvfb, the terminal, xdotool or ImageMagick's
+// import are missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,11 +84,20 @@ TEST_P(RealTerminalPaging, EarlierPagesExactlyWithTheMarkAndTheTitle) {
       {"b", "", 1, "page 1 of 2, back"},
       {"space", "space", 2, ""},  // back onto the live page, not turned
       {"space", "space,space", 3, ""},
-      {"Prior", "space", 2, "page 2 of 3, back"},
+      // One wheel notch is one page, whatever the terminal would make of it without reports.
+      {"wheel-down", "space,space,space", 4, ""},
+      {"wheel-up", "space,space", 3, "page 3 of 4, back"},
+      {"wheel-down", "space,space,space", 4, ""},
+      {"Prior", "space,space", 3, "page 3 of 4, back"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string("after ") + (*s.xdotool ? s.xdotool : "nothing"));
-    if (*s.xdotool) x.type(s.xdotool);
+    const std::string key = s.xdotool;
+    if (key == "wheel-up" || key == "wheel-down") {
+      x.click(key == "wheel-up" ? 4 : 5);
+    } else if (!key.empty()) {
+      x.type(key);
+    }
     std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(x.wait_for_quiet_screen()) << x.file("trace.txt");
     const IndexedImage page = x.shot_page(s.shot_keys);

@@ -236,6 +236,10 @@ void TerminalUnderX::type(const std::string& keys) const {
   xdotool("mousemove 300 200 key " + keys);
 }
 
+void TerminalUnderX::click(int button) const {
+  xdotool("mousemove 300 200 click " + std::to_string(button));
+}
+
 std::string TerminalUnderX::wait_for_window() const {
   // Generous: a terminal on a loaded machine can take seconds to map its first window.
   if (wait_until([&] { return !window_title().empty(); }, 30s)) return "";

@@ -76,6 +76,8 @@ class TerminalUnderX {
 
   // Types keys as xdotool names them, with the pointer over the window (focus follows it).
   void type(const std::string& keys) const;
+  // Presses and releases mouse button `button` over the window (4: a wheel notch up, 5: down).
+  void click(int button) const;
   // Waits until the terminal has a window: "" then, or why not (the terminal ended, its status).
   std::string wait_for_window() const;
   // Resizes the terminal's window to `width` × `height` pixels as a window manager would.
