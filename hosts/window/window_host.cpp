@@ -43,6 +43,8 @@ constexpr std::chrono::milliseconds k_event_interval{2};
 // Silent page turns that take longer than this tell how far they have come, this often.
 constexpr std::chrono::milliseconds k_quiet_turning{200};
 constexpr std::chrono::milliseconds k_progress_interval{100};
+// How long a message a key brought stays over the status row.
+constexpr std::chrono::seconds k_message_time{3};
 // A wait for events wakes this often to see whether a signal came.
 constexpr int k_wait_slice_ms = 100;
 
@@ -202,12 +204,12 @@ void play_script() {
   }
 }
 
-// Waits until the window gives at least one key.
-std::vector<Input> next_keys() {
+// Waits until the window gives at least one key, or until `until` (then none).
+std::vector<Input> next_keys(std::optional<Clock::time_point> until = std::nullopt) {
   std::vector<Input> keys;
   for (;;) {
     take_events(keys);
-    if (!keys.empty()) return keys;
+    if (!keys.empty() || (until && Clock::now() >= *until)) return keys;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, k_wait_slice_ms) == 1) handle(event, keys);
     check_window();
@@ -381,7 +383,16 @@ void wait_for_key(const pc::Screen& screen) {
   for (;;) {
     window::play_script();
     bool handed = false, redraw = false;
-    for (const window::Input& key : window::next_keys()) {
+    // A message a key brought ("Pattern not found") stays for a moment.
+    const std::vector<window::Input> keys = window::next_keys(
+        h.reading->message_is_brief() ? std::optional(window::Clock::now() + window::k_message_time)
+                                      : std::nullopt);
+    if (keys.empty()) {
+      h.reading->drop_message();
+      window::show_paged(screen, "");
+      continue;
+    }
+    for (const window::Input& key : keys) {
       if (handed) {
         if (h.reading->turning()) {
           h.reading->interrupt();
