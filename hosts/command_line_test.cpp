@@ -106,7 +106,9 @@ TEST(CommandLine, PlusIsAPageOrAPatternBeforeFile) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string err;  // after "PROGRAM: ", or the viewer's own (volmi-window's, with no display)
+    // After "PROGRAM: ", or the viewer's own (volmi-window's, with no display) with @ where
+    // the program's own line begins.
+    std::string err;
   };
   const Case cases[] = {
       {{"+", "t.txt"}, 2, "+ is neither +NUMBER (a page) nor +/PATTERN; see PROGRAM --help\n"},
@@ -117,9 +119,9 @@ TEST(CommandLine, PlusIsAPageOrAPatternBeforeFile) {
       {{"+/", "t.txt"},
        2,
        "+/ needs a PATTERN: +/word starts at the first page with word; see PROGRAM --help\n"},
-      {{"+12", "missing.txt"}, 1, "FILE NOT FOUND"},
-      {{"+/word", "missing.txt"}, 1, "FILE NOT FOUND"},
-      {{"./+x"}, 1, "FILE NOT FOUND"},
+      {{"+12", "missing.txt"}, 1, "FILE NOT FOUND\n@missing.txt: No such file or directory\n"},
+      {{"+/word", "missing.txt"}, 1, "FILE NOT FOUND\n@missing.txt: No such file or directory\n"},
+      {{"./+x"}, 1, "FILE NOT FOUND\n@./+x: No such file or directory\n"},
   };
   for (const std::string program : {"volmi", "volmi-window"}) {
     for (const Case& c : cases) {
@@ -128,6 +130,8 @@ TEST(CommandLine, PlusIsAPageOrAPatternBeforeFile) {
         err = program + ": " + err;
         err.replace(err.find("PROGRAM"), 7, program);
       }
+      if (const std::size_t at = err.find('@'); at != std::string::npos)
+        err.replace(at, 1, program + ": ");
       // volmi has no terminal here: only a refused option ends it before it looks for one.
       if (program == "volmi" && c.status != 2) continue;
       const ProcessResult r =
@@ -144,26 +148,45 @@ TEST(CommandLine, AfterTheHostOptionsTheViewersCommandLineIsItsOwn) {
   testing_support::TempDir dir;
   struct Case {
     std::vector<std::string> args;
-    std::string err;  // volmi-window's, with no display
+    std::string err;     // volmi-window's, with no display
+    bool usage = false;  // the viewer's usage message on standard output
   };
+  const std::string missing = "FILE NOT FOUND\nvolmi-window: ";
   const Case cases[] = {
-      {{"./--help"}, "FILE NOT FOUND"},
-      {{"--", "--help"}, "FILE NOT FOUND"},
-      {{"--encoding=euc-jp", "missing.txt", "/t"}, "FILE NOT FOUND"},
-      {{"t.txt", "--help"}, ""},  // an option of the viewer's: its usage message
+      {{"./--help"}, missing + "./--help: No such file or directory\n"},
+      {{"--", "--help"}, missing + "--help: No such file or directory\n"},
+      {{"--encoding=euc-jp", "missing.txt", "/t"},
+       missing + "missing.txt: No such file or directory\n"},
+      // An option of the viewer's: its usage message, then which argument it did not take.
+      {{"t.txt", "--help"},
+       "volmi-window: --help is not understood: the options after FILE are /e, /t, /m0, /m1 and "
+       "/f=DIR/; see volmi-window --help\n",
+       true},
   };
   for (const Case& c : cases) {
     const ProcessResult r = run(k_window, c.args, dir.path().string());
     EXPECT_EQ(r.status, 1) << c.args[0];
     EXPECT_EQ(r.err, c.err);
-    if (c.err.empty()) {
-      EXPECT_TRUE(r.out.starts_with("Usage:VOLMI filename")) << r.out;
-    }
+    EXPECT_EQ(r.out.starts_with("Usage:VOLMI filename"), c.usage) << r.out;
   }
   // volmi, as a check that these runs have no terminal: only --help and --version need none.
-  const ProcessResult r = run(k_volmi, {"t.txt"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.starts_with("volmi: no terminal")) << r.err;
+  // A missing FILE is said first.
+  dir.write("here.txt", "x");
+  const struct {
+    const char* file;
+    std::string err;
+  } volmi_cases[] = {
+      {"here.txt", ""},
+      {"missing.txt", "volmi: missing.txt: No such file or directory\n"},
+      {".", "volmi: .: Is a directory\n"},
+  };
+  for (const auto& c : volmi_cases) {
+    const ProcessResult r = run(k_volmi, {c.file}, dir.path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err +
+                         "volmi: no terminal to show the pages on (volmi runs in a terminal; "
+                         "volmi-shot writes the pages as PNG files without one)\n");
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// What volmi and volmi-window add when the viewer ends because its K1 font file is missing.
+// What volmi and volmi-window say about the font files when the viewer ended.
 #pragma once
 
 #include <string>
@@ -6,7 +6,9 @@
 
 #include "pc/machine.h"
 
-// When the text file opened and the K1 font file did not (so the viewer ended with its
-// "CAN NOT OPEN" message), one line for standard error that says where `program` looked and
-// which command makes the font files; empty otherwise.
-std::string missing_font_hint(const std::string& program, const std::vector<pc::FileOpen>& opens);
+// The lines for standard error, each begun with `program`, once the text file opened: where a
+// missing K1 font file was looked for and which command makes the font files; the system's
+// reason when a font file was there and did not open; the file a font read or seek failed in;
+// and a replacement of the font files that volmi-mkfont left unfinished beside them. Empty when
+// none of these holds.
+std::string font_files_reason(const std::string& program, const std::vector<pc::FileOpen>& opens);

@@ -10,13 +10,13 @@
 
 namespace host_start {
 
-// The data path of volmi and volmi-window: the user's and the system's data directories, then
-// the one this build installs into.
+// The data path of volmi and volmi-window: the user's data directory, the one installed beside
+// the program, then the system's data directories.
 std::vector<std::string> user_data_path();
 
 // The viewer's text file is `file` (the first argument of its command line), read in
 // `encoding`; "-" is standard input. False, with `error` set, for an encoding iconv does not
-// know, and for "-" when standard input is a terminal (the keys come from there).
+// know, and for "-" when standard input is closed or a terminal (the keys come from there).
 bool set_text_file(pc::Settings& settings, const char* file, const std::string& encoding,
                    std::string& error);
 
@@ -28,5 +28,13 @@ bool set_text_file(pc::Settings& settings, const char* file, const std::string& 
 std::vector<char*> read_command_line(const std::string& program, const std::string& shown_in,
                                      int argc, char** argv, pc::Settings& settings,
                                      host_options::StartAt* start = nullptr);
+
+// When the text file named on the command line cannot be opened, the line that says why, as the
+// viewer would find it; empty otherwise (also for "-" and for no file).
+std::string text_file_problem(const std::string& program);
+
+// Once the viewer has ended and the host has given back what it took: ends the lines the viewer
+// left open and says on standard error why the viewer ended, where there is more to say.
+void explain_exit(const std::string& program);
 
 }  // namespace host_start

@@ -41,4 +41,20 @@ void end_open_lines() {
   }
 }
 
+void start_line(int fd) {
+  if (fd != 1 && fd != 2) return;
+  struct stat mine {
+  }, theirs{};
+  if (::isatty(fd) == 1 || ::fstat(fd, &mine) != 0) return;
+  const int other = 3 - fd;
+  Last last = g_last[fd];
+  if (::fstat(other, &theirs) == 0 && theirs.st_dev == mine.st_dev &&
+      theirs.st_ino == mine.st_ino && g_last[other].order > last.order) {
+    last = g_last[other];
+  }
+  if (!last.open) return;
+  write_all(fd, "\n", 1);
+  note_written(fd, "\n", 1);
+}
+
 }  // namespace line_end

@@ -46,7 +46,8 @@ Before FILE:
 After FILE, the viewer's options (upper or lower case):
   /e               640 x 350 pixels, 21 lines a page
   /t               640 x 400 pixels, 24 lines a page (without /e or /t: 640 x 200, 12 lines)
-  /m0, /m1         how much of the kanji font is held in memory: none, or all level-1 kanji
+  /m0, /m1         how much of the kanji font is held in memory: none, or the level-1 kanji
+                   too (by default rows 1-5, the symbols and kana; both: the kanji alone)
   /f=DIR/          the directory of the font files, ending in /
 
 Keys:

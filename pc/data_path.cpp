@@ -39,14 +39,21 @@ std::vector<std::string> standard_data_path(const char* xdg_data_home, const cha
   } else if (usable(home)) {
     add(path, path_in(home, ".local/share/volmi"));
   }
+  if (!installed.empty()) add(path, installed);
   const std::string_view dirs = xdg_data_dirs != nullptr && xdg_data_dirs[0] != '\0'
                                     ? std::string_view(xdg_data_dirs)
                                     : std::string_view("/usr/local/share:/usr/share");
   for (const std::string& dir : split_data_path(dirs)) {
     if (dir[0] == '/') add(path, path_in(dir, "volmi"));
   }
-  if (!installed.empty()) add(path, installed);
   return path;
+}
+
+std::string installed_data_dir(const std::string& executable, const std::string& configured) {
+  const std::filesystem::path bin =
+      std::filesystem::path(executable).lexically_normal().parent_path();
+  if (!bin.is_absolute() || bin.filename() != "bin") return configured;
+  return path_in(bin.parent_path().string(), "share/volmi");
 }
 
 std::vector<std::string> split_data_path(std::string_view list) {

@@ -19,24 +19,24 @@ TEST(DataPath, StandardDirectoriesFollowTheEnvironment) {
        nullptr,
        nullptr,
        "/home/u",
-       {"/home/u/.local/share/volmi", "/usr/local/share/volmi", "/usr/share/volmi", installed}},
+       {"/home/u/.local/share/volmi", installed, "/usr/local/share/volmi", "/usr/share/volmi"}},
       {"both set",
        "/x/data",
        "/a:/b/",
        "/home/u",
-       {"/x/data/volmi", "/a/volmi", "/b/volmi", installed}},
+       {"/x/data/volmi", installed, "/a/volmi", "/b/volmi"}},
       {"empty values",
        "",
        "",
        "/home/u",
-       {"/home/u/.local/share/volmi", "/usr/local/share/volmi", "/usr/share/volmi", installed}},
+       {"/home/u/.local/share/volmi", installed, "/usr/local/share/volmi", "/usr/share/volmi"}},
       {"relative and empty entries",
        "data",
        "rel::/c",
        "/home/u",
-       {"/home/u/.local/share/volmi", "/c/volmi", installed}},
-      {"no home", nullptr, "/c", nullptr, {"/c/volmi", installed}},
-      {"relative home", nullptr, "/c", "home", {"/c/volmi", installed}},
+       {"/home/u/.local/share/volmi", installed, "/c/volmi"}},
+      {"no home", nullptr, "/c", nullptr, {installed, "/c/volmi"}},
+      {"relative home", nullptr, "/c", "home", {installed, "/c/volmi"}},
       {"each directory once",
        "/usr/share",
        "/usr/share/:/usr//share:/opt/volmi/share",
@@ -47,6 +47,24 @@ TEST(DataPath, StandardDirectoriesFollowTheEnvironment) {
     EXPECT_EQ(pc::standard_data_path(c.data_home, c.data_dirs, c.home, installed), c.dirs)
         << c.what;
   }
+}
+
+TEST(DataPath, TheInstalledDirectoryFollowsTheProgram) {
+  const struct {
+    const char *executable, *dir;
+  } cases[] = {
+      {"/opt/x/bin/volmi", "/opt/x/share/volmi"},
+      {"/home/u/.local/bin/volmi-window", "/home/u/.local/share/volmi"},
+      {"/opt/x/bin/../bin/volmi", "/opt/x/share/volmi"},
+      {"/bin/volmi", "/share/volmi"},
+      {"/src/build/hosts/terminal/volmi", "/configured/share/volmi"},  // not installed
+      {"/opt/binaries/volmi", "/configured/share/volmi"},
+      {"bin/volmi", "/configured/share/volmi"},  // not a path of the system
+      {"", "/configured/share/volmi"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pc::installed_data_dir(c.executable, "/configured/share/volmi"), c.dir)
+        << c.executable;
 }
 
 TEST(DataPath, ListsSplitAtColons) {

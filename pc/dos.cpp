@@ -74,20 +74,44 @@ int open_file(const std::string& path) {
   return fd;
 }
 
-// `path` itself; then, for a bare name the current directory does not hold, each directory of
-// the data path in turn.
-int open_on_data_path(const std::string& path, FileOpen& record) {
+bool is_kept_together(const std::string& name) {
+  const auto& names = dos().kept_together;
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Tries `path` for `record`: the file descriptor, or -1 with errno and the record's error set.
+int try_open(const std::string& path, FileOpen& record) {
   record.path = path;
   const int fd = open_file(path);
-  if (fd >= 0 || errno != ENOENT || !is_bare_name(path)) return fd;
-  for (const std::string& dir : dos().data_path) {
-    record.searched.push_back(dir);
-    record.path = path_in(dir, path);
-    const int found = open_file(record.path);
-    if (found >= 0) return found;
+  record.open_error = fd < 0 ? errno : 0;
+  return fd;
+}
+
+// `path` itself; then, for a bare name the current directory does not hold, each directory of
+// the data path in turn, up to the first that holds it (whether or not it opens there). A name
+// kept together with one opened before is looked for only where that one was.
+int open_on_data_path(const std::string& path, FileOpen& record) {
+  DosState& d = dos();
+  const bool together = is_bare_name(path) && is_kept_together(path);
+  if (together && d.together_dir) {
+    if (d.together_dir->empty()) return try_open(path, record);
+    record.searched.push_back(*d.together_dir);
+    return try_open(path_in(*d.together_dir, path), record);
   }
-  record.path = path;
-  return -1;
+  int fd = try_open(path, record);
+  if (fd < 0 && errno == ENOENT && is_bare_name(path)) {
+    for (const std::string& dir : d.data_path) {
+      record.searched.push_back(dir);
+      fd = try_open(path_in(dir, path), record);
+      if (fd >= 0 || (record.open_error != ENOENT && record.open_error != ENOTDIR)) {
+        if (together && fd >= 0) d.together_dir = dir;
+        return fd;
+      }
+    }
+    return fd;
+  }
+  if (together && fd >= 0) d.together_dir = std::string();
+  return fd;
 }
 
 DosState::OpenFile* open_file_of(FileHandle file) {
@@ -115,6 +139,7 @@ void reset_dos(const Settings& settings) {
   d.heap_limit = settings.heap_limit;
   d.data_path = settings.data_path;
   d.text_file = settings.text_file;
+  d.kept_together = settings.kept_together;
 }
 
 }  // namespace detail
@@ -158,7 +183,9 @@ FileHandle dos_open(const char* dos_path) {
   if (record.text) d.text_file_asked = true;
   int fd = -1;
   if (record.text && d.text_file->standard_input) {
+    record.path = record.name;  // standard input, by the name the viewer gave
     fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) record.open_error = errno;
   } else {
     // DOS takes both \\ and / as the separator of directories.
     std::string path = dos_path;
@@ -170,6 +197,7 @@ FileHandle dos_open(const char* dos_path) {
   record.opened = true;
   detail::DosState::OpenFile& file = d.open_files.emplace_back();
   file.fd = fd;
+  file.open_index = d.opens.size() - 1;
   if (record.text) {
     d.text_fd = fd;
     d.text_progress.opened = true;
@@ -189,22 +217,40 @@ const std::vector<FileOpen>& file_opens() {
   return detail::dos().opens;
 }
 
+namespace detail {
 namespace {
 
-long read_file(FileHandle file, void* buffer, std::size_t count) {
-  if (detail::DosState::OpenFile* f = detail::open_file_of(file)) {
-    if (f->text) return f->text->read(buffer, count);
-    if (f->cache) return f->cache->read(buffer, count);
-  }
+// A read or seek of `file` that did not do all it was asked: noted on its record, with the
+// system's reason for a failed read.
+void note_shortfall(const DosState::OpenFile* file, bool failed, int error) {
+  if (file == nullptr) return;
+  FileOpen& record = dos().opens[file->open_index];
+  record.came_short = true;
+  // A decoder may report a failed read after the text before it: errno is gone by then.
+  if (failed && record.read_error == 0) record.read_error = error != 0 ? error : EIO;
+}
+
+long read_file(DosState::OpenFile* f, FileHandle file, void* buffer, std::size_t count) {
+  if (f != nullptr && f->text) return f->text->read(buffer, count);
+  if (f != nullptr && f->cache) return f->cache->read(buffer, count);
   // Like DOS on a disk file: all that was asked for, unless the file ends first.
   return read_whole(file, buffer, count);
 }
 
-// A read of the text file, cut at its first 0x1A, and the progress it makes.
-long read_text(FileHandle file, void* buffer, std::size_t count) {
-  detail::DosState& d = detail::dos();
+bool seek_file(DosState::OpenFile* f, FileHandle file, std::uint32_t offset) {
+  if (f != nullptr && f->text) return f->text->seek(offset);
+  if (f != nullptr && f->cache) {
+    f->cache->seek(offset);  // a disk file can be positioned anywhere
+    return true;
+  }
+  return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
+}
+
+// What a read of the text file gave (`got` bytes in `buffer`, or -1), cut at its first 0x1A,
+// and the progress it makes.
+long text_read(const DosState::OpenFile* f, void* buffer, long got) {
+  DosState& d = dos();
   TextProgress& progress = d.text_progress;
-  long got = d.text_cut ? 0 : read_file(file, buffer, count);
   if (got > 0) {
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     const auto* end = bytes + got;
@@ -219,17 +265,23 @@ long read_text(FileHandle file, void* buffer, std::size_t count) {
     if (progress.size) progress.read = *progress.size;
     return got;
   }
-  const detail::DosState::OpenFile* f = detail::open_file_of(file);
   progress.read = f != nullptr && f->text ? f->text->source_offset()
                                           : progress.read + static_cast<std::uint64_t>(got);
   return got;
 }
 
 }  // namespace
+}  // namespace detail
 
 long dos_read(FileHandle file, void* buffer, std::size_t count) {
-  if (file == detail::dos().text_fd) return read_text(file, buffer, count);
-  return read_file(file, buffer, count);
+  detail::DosState& d = detail::dos();
+  const bool text = file == d.text_fd;
+  if (text && d.text_cut) return detail::text_read(nullptr, buffer, 0);
+  detail::DosState::OpenFile* f = detail::open_file_of(file);
+  errno = 0;
+  const long got = detail::read_file(f, file, buffer, count);
+  if (got < 0 || static_cast<std::size_t>(got) < count) detail::note_shortfall(f, got < 0, errno);
+  return text ? detail::text_read(f, buffer, got) : got;
 }
 
 TextProgress text_progress() {
@@ -241,14 +293,10 @@ bool text_ended() {
 }
 
 bool dos_seek(FileHandle file, std::uint32_t offset) {
-  if (detail::DosState::OpenFile* f = detail::open_file_of(file)) {
-    if (f->text) return f->text->seek(offset);
-    if (f->cache) {
-      f->cache->seek(offset);  // a disk file can be positioned anywhere
-      return true;
-    }
-  }
-  return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
+  detail::DosState::OpenFile* f = detail::open_file_of(file);
+  const bool done = detail::seek_file(f, file, offset);
+  if (!done) detail::note_shortfall(f, false, 0);
+  return done;
 }
 
 void dos_write(Stream stream, const char* text, std::size_t length) {

@@ -1,8 +1,10 @@
 // The standard streams, files and heap blocks of the emulated DOS.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -141,13 +143,13 @@ TEST(Dos, BareNamesMissingHereAreLookedForOnTheDataPath) {
     std::string name;
     std::string contents;  // empty: not found
     std::vector<std::string> searched;
-    std::string path;  // where it was opened, or last looked for
+    std::string path;  // where it was opened, or the last place it was looked for
   };
   const Case cases[] = {
       {name, "from b", {s.data_path[0], s.data_path[1]}, pc::path_in(s.data_path[1], name)},
       {"sub/x", "", {}, "sub/x"},  // a directory part: the name alone counts
       {"sub\\x", "", {}, "sub/x"},
-      {"missing.bin", "", s.data_path, "missing.bin"},
+      {"missing.bin", "", s.data_path, pc::path_in(s.data_path[2], "missing.bin")},
       {"pc", "", {}, "pc"},  // the current directory holds it, as a directory
       {"CMakeLists.txt", "", {}, "CMakeLists.txt"},  // the current directory's own file is taken
   };
@@ -208,6 +210,100 @@ TEST(Dos, TheTextFileCanBeStandardInput) {
   ::close(saved);
   EXPECT_EQ(got, "\x82\xA0-");
   EXPECT_NE(h, 0);  // a handle of its own: the machine closes it, not standard input
+}
+
+// A pair kept together comes from one directory: the first that holds the first of them.
+TEST(Dos, NamesKeptTogetherComeFromOneDirectory) {
+  ScratchDir dir;
+  const std::string k1 = "volmi-dos-k1.bin", k2 = "volmi-dos-k2.bin";
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // DIR/NAME, written before the run
+    bool in_current;                 // the run is in DIR "here"
+    std::string k1_from, k2_from;    // the contents read; empty: not found
+    std::vector<std::string> k2_searched;
+  };
+  const Case cases[] = {
+      {"both in the second", {"a/" + k2, "b/" + k1, "b/" + k2}, false, "b/" + k1, "b/" + k2, {"b"}},
+      {"K2 only beside another K1", {"a/" + k2, "b/" + k1}, false, "b/" + k1, "", {"b"}},
+      {"K1 here, K2 on the path", {"here/" + k1, "a/" + k2}, true, "here/" + k1, "", {}},
+      {"both here", {"here/" + k1, "here/" + k2, "a/" + k2}, true, "here/" + k1, "here/" + k2, {}},
+      {"no K1: K2 is looked for as ever", {"b/" + k2}, false, "", "b/" + k2, {"a", "b"}},
+  };
+  const std::filesystem::path project = std::filesystem::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.path);
+    for (const std::string& f : c.files) dir.write(f, f);
+    std::filesystem::create_directories(dir.path / "here");
+    std::filesystem::current_path(c.in_current ? dir.path / "here" : project);
+    pc::Settings s;
+    s.data_path = {(dir.path / "a").string(), (dir.path / "b").string()};
+    s.kept_together = {k1, k2};
+    recording_host::start(s);
+    const pc::FileHandle h1 = pc::dos_open(k1.c_str());
+    const pc::FileHandle h2 = pc::dos_open(k2.c_str());
+    std::filesystem::current_path(project);
+    EXPECT_EQ(h1 == pc::k_no_file ? "" : read_all(h1), c.k1_from);
+    EXPECT_EQ(h2 == pc::k_no_file ? "" : read_all(h2), c.k2_from);
+    std::vector<std::string> searched;
+    for (const std::string& d : c.k2_searched) searched.push_back((dir.path / d).string());
+    EXPECT_EQ(pc::file_opens().at(1).searched, searched);
+  }
+}
+
+// What a host tells about a file: where it was, why it did not open, why a read failed.
+TEST(Dos, FailedOpensAndReadsKeepTheirReason) {
+  ScratchDir dir;
+  dir.write("empty.bin", "");
+  dir.write("sub/k.bin", "k");
+  dir.write("b/found.bin", "x");
+  pc::Settings s;
+  s.data_path = {(dir.path / "sub/k.bin").string(), (dir.path / "a").string(),
+                 (dir.path / "b").string()};
+  recording_host::start(s);
+  const struct {
+    std::string name, path;
+    int error;
+  } cases[] = {
+      {(dir.path / "missing.bin").string(), (dir.path / "missing.bin").string(), ENOENT},
+      {(dir.path / "sub").string(), (dir.path / "sub").string(), EISDIR},
+      {(dir.path / "sub/k.bin/x").string(), (dir.path / "sub/k.bin/x").string(), ENOTDIR},
+      // On the data path, the first directory where it is not missing ends the search.
+      {"found.bin", (dir.path / "b/found.bin").string(), 0},
+      {"volmi-nowhere.bin", (dir.path / "b/volmi-nowhere.bin").string(), ENOENT},
+  };
+  for (const auto& c : cases) {
+    const pc::FileHandle h = pc::dos_open(c.name.c_str());
+    const pc::FileOpen& record = pc::file_opens().back();
+    EXPECT_EQ(record.path, c.path) << c.name;
+    EXPECT_EQ(record.open_error, c.error) << c.name;
+    EXPECT_EQ(h != pc::k_no_file, c.error == 0) << c.name;
+  }
+
+  // A read that gives less than asked, and one that fails: standard input a directory.
+  const pc::FileHandle empty = pc::dos_open((dir.path / "empty.bin").string().c_str());
+  char buffer[32];
+  EXPECT_EQ(pc::dos_read(empty, buffer, sizeof buffer), 0);
+  EXPECT_TRUE(pc::file_opens().back().came_short);
+  EXPECT_EQ(pc::file_opens().back().read_error, 0);
+  const pc::FileHandle whole = pc::dos_open((dir.path / "sub/k.bin").string().c_str());
+  EXPECT_EQ(pc::dos_read(whole, buffer, 1), 1);
+  EXPECT_FALSE(pc::file_opens().back().came_short);
+
+  const int saved = ::dup(0);
+  const int directory = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  ::dup2(directory, 0);
+  ::close(directory);
+  s.text_file = pc::Settings::TextFile{"-", *pc::parse_text_encoding("shift-jis"), true};
+  recording_host::start(s);
+  const pc::FileHandle text = pc::dos_open("-");
+  const long got = pc::dos_read(text, buffer, sizeof buffer);
+  ::dup2(saved, 0);
+  ::close(saved);
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(pc::file_opens().back().read_error, EISDIR);
 }
 
 }  // namespace

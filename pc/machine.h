@@ -34,6 +34,9 @@ struct Settings {
     bool standard_input = false;
   };
   std::optional<TextFile> text_file;
+  // Bare names that come from one directory: once the first of them opened (from the current
+  // directory or the data path), the others are looked for in that directory alone.
+  std::vector<std::string> kept_together;
 };
 
 // A file the viewer asked DOS to open, for the messages of a host.
@@ -42,8 +45,10 @@ struct FileOpen {
   bool opened = false;
   bool text = false;                  // it was the text file of Settings::text_file
   std::vector<std::string> searched;  // the directories of the data path looked in, if any
-  std::string path;  // where it was opened (or last looked for): the name with / for \, or in
-                     // a directory of the data path
+  std::string path;                   // the file tried last: where it opened, or failed to
+  int open_error = 0;                 // errno of the failed open
+  int read_error = 0;                 // errno of the first read that failed
+  bool came_short = false;            // a read gave less than asked, or a seek failed
 };
 // Every open since power-on, in order.
 const std::vector<FileOpen>& file_opens();

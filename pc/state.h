@@ -58,11 +58,14 @@ struct DosState {
   std::vector<std::unique_ptr<std::uint8_t[]>> heap_blocks;
   struct OpenFile {
     int fd = -1;
+    std::size_t open_index = 0;         // its record in `opens`
     std::unique_ptr<DecodedText> text;  // the text file, unless its bytes pass as they are
     std::unique_ptr<ReadCache> cache;   // a disk file other than the text, read in blocks
   };
   std::vector<OpenFile> open_files;
   std::vector<std::string> data_path;
+  std::vector<std::string> kept_together;
+  std::optional<std::string> together_dir;  // where the first of `kept_together` opened
   std::optional<Settings::TextFile> text_file;
   bool text_file_asked = false;  // its name was opened once: later opens are ordinary files
   int text_fd = -1;              // the text file's handle once open

@@ -8,7 +8,8 @@ if(NOT status EQUAL 0)
 endif()
 
 set(expected bin/volmi bin/volmi-mkfont bin/volmi-shot bin/volmi-window
-    share/man/man1/volmi-mkfont.1 share/man/man1/volmi-shot.1 share/man/man1/volmi.1)
+    share/man/man1/volmi-mkfont.1 share/man/man1/volmi-shot.1 share/man/man1/volmi-window.1
+    share/man/man1/volmi.1)
 if(FONTS)
   list(APPEND expected share/volmi/k1font16.fnt share/volmi/k2font16.fnt)
 endif()
@@ -31,4 +32,15 @@ if(FONTS)
     endif()
   endforeach()
 endif()
+# Wherever they are installed, volmi and volmi-window look for the font files in the prefix's
+# share/volmi, before the system's data directories.
+foreach(program volmi volmi-window)
+  execute_process(COMMAND ${PREFIX}/bin/${program} --help OUTPUT_VARIABLE help
+                  RESULT_VARIABLE status)
+  string(FIND "${help}" "\n    ${PREFIX}/share/volmi\n" at)
+  string(FIND "${help}" "\n    /usr/share/volmi\n" system_at)
+  if(NOT status EQUAL 0 OR at EQUAL -1 OR (NOT system_at EQUAL -1 AND system_at LESS at))
+    message(FATAL_ERROR "${program} --help does not list ${PREFIX}/share/volmi first:\n${help}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${PREFIX})

@@ -113,6 +113,7 @@ bool apply_option(ShotOptions& o, std::string_view name, std::string_view v, std
   } else {  // --data-path
     const auto dirs = pc::split_data_path(v);
     o.settings.data_path.insert(o.settings.data_path.end(), dirs.begin(), dirs.end());
+    o.settings.kept_together = {"k1font16.fnt", "k2font16.fnt"};  // one directory gives both
   }
   return true;
 }

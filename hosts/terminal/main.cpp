@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios original{};
   if (tty < 0 || ::tcgetattr(tty, &original) != 0) {
+    // What the viewer would have said first: the text is not there either.
+    std::fputs(host_start::text_file_problem("volmi").c_str(), stderr);
     std::fputs(
         "volmi: no terminal to show the pages on (volmi runs in a terminal; volmi-shot writes "
         "the pages as PNG files without one)\n",

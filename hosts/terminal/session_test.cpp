@@ -64,7 +64,10 @@ TEST(Session, KeysAreDecodedAndCtrlCEndsNothing) {
 }
 
 TEST(Session, EveryEndingSignalGivesTheTerminalBack) {
-  for (const int signal_number : {SIGTERM, SIGHUP, SIGPIPE, SIGABRT, SIGSEGV}) {
+  // Those a shell, timeout or ulimit sends, then faults of volmi's own.
+  const int signals[] = {SIGTERM, SIGHUP, SIGPIPE, SIGUSR1,  SIGUSR2,  SIGALRM, SIGVTALRM,
+                         SIGXCPU, SIGIO,  SIGPWR,  SIGRTMIN, SIGRTMAX, SIGABRT, SIGSEGV};
+  for (const int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     FakeTerminal terminal(Answers::xterm_vt340());
     pid_t pid = 0, child = 0;

@@ -1,5 +1,6 @@
 #include "hosts/terminal/terminal_guard.h"
 
+#include "hosts/ending_signals.h"
 #include "hosts/terminal/raw_mode.h"
 
 #include <fcntl.h>
@@ -31,8 +32,8 @@ std::atomic<bool> g_redraw{false};
 std::atomic<bool> g_given_back{false};  // by a stop, and not yet taken again
 int g_wake_read = -1, g_wake_write = -1;
 
-constexpr int k_fatal_signals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE,
-                                   SIGSEGV, SIGABRT, SIGBUS, SIGFPE,  SIGILL};
+// Besides those sent from outside (ending_signals): the faults of volmi's own code.
+constexpr int k_crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -155,7 +156,8 @@ void install(int tty, const termios& original) {
     g_wake_read = pipe_fds[0];
     g_wake_write = pipe_fds[1];
   }
-  for (const int s : k_fatal_signals) set_handler(s, on_fatal_signal);
+  for (const int s : k_crash_signals) set_handler(s, on_fatal_signal);
+  for (const int s : ending_signals()) set_handler(s, on_fatal_signal);
   set_handler(SIGTSTP, on_stop);
   set_handler(SIGCONT, on_continue);
   set_handler(SIGWINCH, on_resize);

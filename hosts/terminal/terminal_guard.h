@@ -11,8 +11,8 @@
 namespace terminal::guard {
 
 // Takes charge of the terminal on `tty` whose modes were `original`: installs the handlers of
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, the crash signals, SIGTSTP, SIGCONT and SIGWINCH,
-// and an exit handler.
+// every signal that ends a process (ending_signals and the crash signals), of SIGTSTP, SIGCONT
+// and SIGWINCH, and an exit handler.
 void install(int tty, const termios& original);
 
 // The bytes that enter the graphics presentation (alternate screen, cursor hidden) and leave it

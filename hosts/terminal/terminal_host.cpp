@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/font_hint.h"
+#include "hosts/host_start.h"
 #include "hosts/line_end.h"
 #include "hosts/terminal/terminal_guard.h"
 #include "hosts/terminal/terminal_reading.h"
@@ -120,9 +120,7 @@ void exit_process(std::uint8_t status) {
   terminal::finish_reading();
   g_session->finish_probe();
   terminal::guard::restore_for_exit();
-  line_end::end_open_lines();
-  const std::string hint = missing_font_hint("volmi", pc::file_opens());
-  write_all(2, hint.data(), hint.size());
+  host_start::explain_exit("volmi");
   std::_Exit(status);
 }
 

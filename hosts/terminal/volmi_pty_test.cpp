@@ -2,6 +2,7 @@
 // leave open is ended on the terminal and nowhere else (volmi, volmi-window, volmi-shot), the
 // hint on missing font files; and volmi finding font files on the data path and reading a text
 // from a pipe while the keys come from the terminal.
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "hosts/terminal/raw_mode.h"
 #include "testing/process_runner.h"
 #include "testing/shot_runner.h"
 #include "testing/terminal/fake_terminal.h"
@@ -83,7 +85,7 @@ class VolmiOnATerminal : public ::testing::Test {
 TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
   struct Program {
     std::string name, command;
-    bool hint;  // it says where the font files were looked for
+    bool says_why;  // a line of its own follows the viewer's message
   };
   const Program programs[] = {
       {"volmi", volmi_, true},
@@ -91,7 +93,8 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
       {"volmi-shot", quoted_program("hosts/shot/volmi-shot") + " --", false},
   };
   // The viewer's bytes exactly in a file; on the terminal (which turns each LF into CR LF) the
-  // line they leave open is ended, then comes the hint (@ in these texts).
+  // line they leave open is ended, then comes the program's own line (@ in these texts), which
+  // in a file begins a line of its own too.
   struct Case {
     const char* what;
     std::string redirect, on_terminal, in_out, in_err;
@@ -99,33 +102,40 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
   };
   const std::string k1 = "CAN NOT OPEN\tK1FONT16.FNT !";
   const Case cases[] = {
-      {"a missing text", "missing.txt", "FILE NOT FOUND\r\r\n", "", ""},
+      {"a missing text", "missing.txt", "FILE NOT FOUND\r\r\n@", "", ""},
       {"a missing text, standard error into a file", "missing.txt 2>err.txt", "", "",
-       "FILE NOT FOUND"},
+       "FILE NOT FOUND\n@"},
+      {"a missing text, both into one file", "missing.txt >err.txt 2>&1", "", "",
+       "FILE NOT FOUND\n@"},
       {"a missing font file", "t.txt", k1 + "\r\r\n@", "", "", true},
       {"a missing font file, both into files", "t.txt >out.txt 2>err.txt", "", k1, "@", true},
+      {"a missing font file, both into one file", "t.txt >err.txt 2>&1", "", "", k1 + "\n@", true},
   };
   // Font files installed on this machine are found on the data path: no font file is missing.
   const std::string installed = VOLMI_INSTALL_PREFIX "/share/volmi/k1font16.fnt";
   const bool fonts_installed = fs::exists(installed);
   for (const Program& p : programs) {
-    std::string hint;
-    if (p.hint) {
-      hint = p.name + ": looked for k1font16.fnt in the current directory, " +
-             (dir_.path() / "data/volmi").string() + ", " +
-             (dir_.path() / "system/volmi").string() +
-             " and " VOLMI_INSTALL_PREFIX "/share/volmi; volmi-mkfont makes the font files (" +
-             p.name + " --help tells more)\n";
-    }
-    auto with_hint = [&](std::string text, bool terminal) {
-      if (const std::size_t at = text.find('@'); at != std::string::npos)
-        text.replace(at, 1,
-                     terminal && !hint.empty() ? hint.substr(0, hint.size() - 1) + "\r\n" : hint);
-      return text;
-    };
     for (const Case& c : cases) {
       if (fonts_installed && c.font_missing) continue;
       SCOPED_TRACE(p.name + ", " + c.what);
+      std::string said;
+      if (p.says_why && c.font_missing) {
+        said = p.name + ": looked for k1font16.fnt in the current directory, " +
+               (dir_.path() / "data/volmi").string() +
+               ", " VOLMI_INSTALL_PREFIX "/share/volmi and " +
+               (dir_.path() / "system/volmi").string() + "; volmi-mkfont makes the font files (" +
+               p.name + " --help tells more)\n";
+      } else if (p.says_why) {
+        said = p.name + ": missing.txt: No such file or directory\n";
+      }
+      auto with_line = [&](std::string text, bool terminal) {
+        if (const std::size_t at = text.find('@'); at != std::string::npos)
+          text.replace(at, 1,
+                       terminal && !said.empty() ? said.substr(0, said.size() - 1) + "\r\n" : said);
+        // Without a line of the program's own, the viewer's bytes are all there is.
+        if (said.empty() && text.ends_with("\n") && !terminal) text.pop_back();
+        return text;
+      };
       fs::remove(dir_.path() / "out.txt");
       fs::remove(dir_.path() / "err.txt");
       FakeTerminal terminal(Answers::xterm_vt340());
@@ -133,7 +143,7 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
           run_in(terminal, dir_.path(),
                  env_ + "SDL_VIDEODRIVER=no-such-driver exec " + p.command + " " + c.redirect),
           1);
-      const std::string shown = terminal.output(), tail = with_hint(c.on_terminal, true);
+      const std::string shown = terminal.output(), tail = with_line(c.on_terminal, true);
       const std::size_t message = std::min(shown.find("FILE NOT"), shown.find("CAN NOT"));
       if (tail.empty()) {
         EXPECT_EQ(message, std::string::npos) << shown;
@@ -141,8 +151,8 @@ TEST_F(VolmiOnATerminal, ALineLeftOpenIsEndedOnTheTerminalOnly) {
         EXPECT_EQ(message, shown.size() - std::min(tail.size(), shown.size())) << shown;
         EXPECT_TRUE(shown.ends_with(tail)) << shown;
       }
-      EXPECT_EQ(file_text(dir_.path() / "out.txt"), with_hint(c.in_out, false));
-      EXPECT_EQ(file_text(dir_.path() / "err.txt"), with_hint(c.in_err, false));
+      EXPECT_EQ(file_text(dir_.path() / "out.txt"), with_line(c.in_out, false));
+      EXPECT_EQ(file_text(dir_.path() / "err.txt"), with_line(c.in_err, false));
     }
   }
   if (fonts_installed) GTEST_SKIP() << installed << " exists: no case of a missing font file ran";
@@ -218,6 +228,107 @@ TEST_F(VolmiOnATerminal, DashWithTheTerminalAsStandardInputIsRefused) {
             std::string::npos)
       << terminal.output();
   EXPECT_EQ(terminal.output().find("\x1b["), std::string::npos);  // the terminal untouched
+}
+
+// What volmi says, after the viewer's bytes or instead of starting, on standard error (a file
+// here) and on a line of its own.
+TEST_F(VolmiOnATerminal, SaysWhyOnALineOfItsOwn) {
+  const std::string data = (dir_.path() / "data/volmi").string();
+  const std::string k1 = testing_support::indexed_font_file(4418);
+  const std::string make_again = "; volmi-mkfont makes the font files again\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // written for the case
+    std::string arguments, typed;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"standard input closed",
+       {},
+       "- <&-",
+       "",
+       2,
+       "volmi: - reads the text from standard input, which is closed here; pipe a text into it\n"},
+      {"an encoding with a /",
+       {},
+       "--encoding=// t.txt",
+       "",
+       2,
+       "volmi: iconv knows no encoding //; iconv -l lists those it knows\n"},
+      {"an encoding with flags",
+       {},
+       "--encoding=utf-8//ignore t.txt",
+       "",
+       2,
+       "volmi: iconv knows no encoding utf-8//ignore; iconv -l lists those it knows\n"},
+      {"a directory as standard input",
+       {{"k1font16.fnt", k1}},
+       "- < .",
+       " ",
+       1,
+       "volmi: cannot read standard input: Is a directory\n"},
+      {"an empty K1 file on the data path",
+       {{"data/volmi/k1font16.fnt", ""}},
+       "t.txt",
+       "",
+       1,
+       " read error !(code0002)\nvolmi: " + data +
+           "/k1font16.fnt is not a whole font file (0 "
+           "bytes)" +
+           make_again},
+      {"a replacement cut short",
+       {{"data/volmi/k1font16.fnt", k1}, {"data/volmi/.k2font16.fnt.new", ""}},
+       "t.txt",
+       "q",
+       1,
+       "volmi: " + data +
+           "/ holds font files that volmi-mkfont did not finish replacing; run "
+           "volmi-mkfont again for that directory\n"},
+      {"/f= without its separator",
+       {{"fonts/k1font16.fnt", k1}},
+       "t.txt /f=fonts",
+       "",
+       1,
+       "volmi: there is no fontsk1font16.fnt (the text of /f= is used as it stands: /f=fonts/, "
+       "ending in /, reads fonts/k1font16.fnt); volmi-mkfont makes the font files where volmi "
+       "finds them without /f= (volmi --help tells where)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : c.files) dir_.write(name, bytes);
+    FakeTerminal terminal(Answers::xterm_vt340());
+    EXPECT_EQ(run_in(terminal, dir_.path(),
+                     env_ + "exec " + volmi_ + " " + c.arguments + " 2>err.txt", c.typed),
+              c.status);
+    EXPECT_EQ(file_text(dir_.path() / "err.txt"), c.err);
+    EXPECT_TRUE(same_modes(terminal.modes(), terminal.original_modes()));
+    for (const char* made : {"k1font16.fnt", "data", "fonts"}) fs::remove_all(dir_.path() / made);
+  }
+}
+
+// What timeout, a shell's kill or ulimit -t sends, beyond the usual signals: the terminal is
+// given back, then volmi ends by the signal.
+TEST_F(VolmiOnATerminal, AnySignalThatEndsItGivesTheTerminalBackFirst) {
+  dir_.write("k1font16.fnt", testing_support::indexed_font_file(4418));
+  for (const int signal : {SIGUSR1, SIGALRM, SIGXCPU, SIGPWR, SIGRTMIN + 3}) {
+    SCOPED_TRACE(strsignal(signal));
+    FakeTerminal terminal(Answers::xterm_vt340());
+    const std::string script = "cd '" + dir_.path().string() + "' && exec " + volmi_ + " t.txt";
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    pid_t program = 0;
+    const pid_t pid = terminal.spawn(argv, program);
+    const std::size_t image = terminal.wait_for(k_sixel);
+    ASSERT_NE(image, std::string::npos);
+    ASSERT_NE(terminal.wait_for("\x1b\\", image), std::string::npos);
+    ::kill(program, signal);
+    const int status = wait_child(pid, false);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_TRUE(same_modes(terminal.modes(), terminal.original_modes()));
+    // The normal screen again, read from the terminal as it comes.
+    EXPECT_NE(terminal.wait_for("\x1b[?1049l", image), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
   const char* file = viewer_argv[1];
 
   window::HostSettings settings;
-  settings.title = std::string("volmi \xE2\x80\x94 ") + (file ? file : "");
+  // The title is UTF-8 for the window manager: a name's control bytes and bytes that are no
+  // UTF-8 are shown escaped, as in every message.
+  settings.title = std::string("volmi \xE2\x80\x94 ") + printable(file ? file : "");
   if (const char* keys = std::getenv("VOLMI_WINDOW_KEYS")) {
     std::string error;
     auto script = window::parse_script(keys, error);

@@ -4,9 +4,13 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+
 #include <unistd.h>
+#include <algorithm>
 
 #include <gtest/gtest.h>
+
+#include "hosts/ending_signals.h"
 
 namespace {
 
@@ -34,6 +38,31 @@ TEST(WindowSignals, EndTheProcessByTheSignal) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), c.second != 0 ? c.second : SIGTERM);
+  }
+}
+
+// Each is caught (a second one ends the process from the handler), and none is left to its
+// default action, which would leave the window to the system.
+TEST(WindowSignals, EverySignalThatEndsAProcessIsCaught) {
+  const std::vector<int> signals = ending_signals();
+  for (const int s : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX})
+    EXPECT_NE(std::find(signals.begin(), signals.end(), s), signals.end()) << s;
+  for (const int s : signals) {
+    SCOPED_TRACE(s);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      window::signals::install();
+      window::signals::set_holding(true);
+      ::raise(s);
+      // Held: recorded, not acted on yet.
+      if (window::signals::pending() != s) ::_exit(3);
+      window::signals::end_by(window::signals::pending());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), s);
   }
 }
 

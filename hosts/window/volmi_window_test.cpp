@@ -1,6 +1,10 @@
 // volmi-window end to end, under SDL's offscreen and dummy video drivers: the pages it presents
 // are volmi-shot's pixel for pixel, its keys reach the viewer, and it ends as the viewer does.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/frame_layer.h"
@@ -374,12 +379,13 @@ TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
     std::string hint;  // what volmi-window adds on standard error
   };
   const Case cases[] = {
-      {{"missing.txt"}, ""},
-      {{}, ""},
+      {{"missing.txt"}, "\nvolmi-window: missing.txt: No such file or directory\n"},
+      {{}, "volmi-window: no FILE given; see volmi-window --help\n"},
       {{"t.txt", "/f=nowhere/"},
        "volmi-window: there is no nowhere/k1font16.fnt; volmi-mkfont makes the font files where "
        "volmi-window finds them without /f= (volmi-window --help tells where)\n"},
-      {{"t.txt", "/e", "/t", "/m0", "/m1"}, ""},
+      {{"t.txt", "/e", "/t", "/m0", "/m1"},
+       "volmi-window: at most three options follow FILE, not 4; see volmi-window --help\n"},
   };
   for (const auto& [args, hint] : cases) {
     const std::string what = args.empty() ? "no arguments" : args.back();
@@ -391,7 +397,8 @@ TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
     EXPECT_EQ(w.out, s.out) << what;
     EXPECT_EQ(w.err, s.err + hint) << what;
   }
-  EXPECT_EQ(run({"missing.txt"}, "no-such-driver", "").err, "FILE NOT FOUND");
+  EXPECT_EQ(run({"missing.txt"}, "no-such-driver", "").err,
+            "FILE NOT FOUND\nvolmi-window: missing.txt: No such file or directory\n");
 }
 
 TEST_F(VolmiWindow, MessagesShowTheControlBytesOfOutsideTextEscaped) {
@@ -412,6 +419,17 @@ TEST_F(VolmiWindow, MessagesShowTheControlBytesOfOutsideTextEscaped) {
       dump.err.starts_with("volmi-window: cannot write " + dir_.path().string() + "/\\x1b[1m/"))
       << dump.err;
   EXPECT_EQ(dump.err.find('\x1b'), std::string::npos);
+
+  // A file name in the window's title.
+  const std::string name = "t\x1b]0;x\x07\x9b\xff.txt";
+  fs::copy_file(dir_.path() / "t.txt", dir_.path() / name);
+  const WindowRun titled = run({name}, "offscreen", "q");
+  if (titled.err.starts_with(k_no_window)) GTEST_SKIP() << titled.err;
+  EXPECT_EQ(titled.status, 1);
+  // Escaped, then where the page shown is.
+  const std::string title = titles(dump_dir()).at("001");
+  EXPECT_EQ(title.rfind("volmi \xE2\x80\x94 t\\x1b]0;x\\x07\\x9b\\xff.txt  page 1 ", 0), 0u)
+      << title;
 }
 
 TEST_F(VolmiWindow, WithoutADisplayOneMessageAndStatus1) {
@@ -444,6 +462,68 @@ TEST_F(VolmiWindow, WithoutDisplayOrDriverOneMessageAtOnce) {
     EXPECT_EQ(w.err, std::string(k_no_window) + c.reason +
                          "; volmi runs in a terminal, volmi-shot writes PNG pages\n");
     EXPECT_TRUE(fs::is_empty(dump_dir()));
+  }
+}
+
+// An X display on TCP that takes connections and never answers them; `connected` appears when
+// the first one is taken.
+class SilentDisplay {
+ public:
+  explicit SilentDisplay(fs::path connected) : connected_(std::move(connected)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (number_ = 100; number_ < 1000; ++number_) {  // display N listens on port 6000 + N
+      address.sin_port = htons(static_cast<std::uint16_t>(6000 + number_));
+      if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    }
+    if (number_ == 1000 || ::listen(fd_, 4) != 0) return;
+    accepting_ = std::thread([this] {
+      const int client = ::accept(fd_, nullptr, nullptr);
+      if (client < 0) return;
+      std::ofstream(connected_) << "";
+      held_ = client;  // open, unanswered, until the test ends
+    });
+  }
+  ~SilentDisplay() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (accepting_.joinable()) accepting_.join();
+    if (held_ >= 0) ::close(held_);
+    ::close(fd_);
+  }
+  bool listening() const { return accepting_.joinable(); }
+  std::string name() const { return "127.0.0.1:" + std::to_string(number_); }
+
+ private:
+  fs::path connected_;
+  int fd_ = -1, held_ = -1, number_ = 0;
+  std::thread accepting_;
+};
+
+TEST_F(VolmiWindow, ADisplayThatNeverAnswersIsGivenUpOrEndedByOneSignal) {
+  for (const bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "SIGTERM while it connects" : "no signal");
+    const fs::path connected = dir_.path() / "connected";
+    fs::remove(connected);
+    SilentDisplay display(connected);
+    ASSERT_TRUE(display.listening());
+    RunOptions options;
+    options.env = {{"DISPLAY", display.name()}, {"WAYLAND_DISPLAY", ""}};
+    if (signalled) options.signal_when = connected;
+    const WindowRun w = run({"t.txt"}, "", "", options);
+    ASSERT_FALSE(w.timed_out);
+    EXPECT_EQ(w.signalled, signalled);
+    if (signalled) {
+      EXPECT_EQ(w.status, 128 + SIGTERM);
+      EXPECT_EQ(w.err, "");
+    } else {
+      EXPECT_EQ(w.status, 1);
+      EXPECT_EQ(w.err, std::string(k_no_window) +
+                           "the display did not answer within 5 s (DISPLAY=" + display.name() +
+                           ", WAYLAND_DISPLAY=); volmi runs in a terminal, volmi-shot writes PNG "
+                           "pages\n");
+    }
   }
 }
 

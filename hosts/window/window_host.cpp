@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/font_hint.h"
 #include "hosts/frame_layer.h"
+#include "hosts/host_start.h"
 #include "hosts/key_bindings.h"
 #include "hosts/line_end.h"
 #include "hosts/printable.h"
@@ -47,6 +47,18 @@ constexpr std::chrono::milliseconds k_progress_interval{100};
 constexpr std::chrono::seconds k_message_time{3};
 // A wait for events wakes this often to see whether a signal came.
 constexpr int k_wait_slice_ms = 100;
+// A display that has not let the window open by then is taken as one that never will.
+constexpr int k_connect_seconds = 5;
+
+std::string no_window(const std::string& reason) {
+  return "volmi-window: cannot open a window: " + reason +
+         "; volmi runs in a terminal, volmi-shot writes PNG pages\n";
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return printable(value != nullptr ? value : "");
+}
 
 struct Host {
   HostSettings settings;
@@ -90,10 +102,19 @@ void need_window(const pc::Screen& screen) {
   if (session.is_open() && session.frame() == frame_size(screen)) return;
   signals::set_holding(true);
   std::string error;
-  if (session.open(screen, g_host->settings.title, window_lost, error)) return;
+  const bool connecting = !session.is_open();
+  if (connecting) {
+    signals::begin_connecting(
+        k_connect_seconds,
+        no_window("the display did not answer within " + std::to_string(k_connect_seconds) +
+                  " s (DISPLAY=" + environment("DISPLAY") +
+                  ", WAYLAND_DISPLAY=" + environment("WAYLAND_DISPLAY") + ")"));
+  }
+  const bool opened = session.open(screen, g_host->settings.title, window_lost, error);
+  if (connecting) signals::end_connecting();
+  if (opened) return;
   give_back();
-  const std::string message = "volmi-window: cannot open a window: " + printable(error) +
-                              "; volmi runs in a terminal, volmi-shot writes PNG pages\n";
+  const std::string message = no_window(printable(error));
   write_all(2, message.data(), message.size());
   pc::dos_exit(1);
 }
@@ -439,9 +460,7 @@ void stream_output(pc::Stream stream, const char* bytes, std::size_t length, boo
 void exit_process(std::uint8_t status) {
   if (g_host) g_host->reading->finish();
   if (g_host) window::give_back();
-  line_end::end_open_lines();
-  const std::string hint = missing_font_hint("volmi-window", pc::file_opens());
-  write_all(2, hint.data(), hint.size());
+  host_start::explain_exit("volmi-window");
   std::_Exit(status);
 }
 

@@ -221,8 +221,19 @@ void write_file(int fd, std::span<const std::uint8_t> bytes,
   if (close(fd) != 0) throw Error(system_error("cannot write", destination));
 }
 
+// A directory where a file goes would make every rename into place fail, this run's and every
+// later one's: refused before anything is written.
+void refuse_directories(const Directory& dir, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      throw Error((dir / name).string() + ": a directory, where the file goes; nothing written");
+  }
+}
+
 void finish_in(const Directory& dir, const std::vector<std::string>& names) {
   if (names.empty()) return;
+  refuse_directories(dir, names);
   const BlockedSignals blocked;
   std::error_code ec;
   std::vector<std::string> strays;

@@ -21,7 +21,8 @@ using StepHook = void (*)(int step);
 
 // Writes every file to a temporary file in `dir` and flushes it to disk, then renames them all
 // into place, first under `.NAME.new`, then under NAME. Throws Error, leaving the old files and
-// no temporary file behind, when any write fails. SIGINT, SIGTERM and SIGHUP during the writes
+// no temporary file behind, when any write fails, and before anything is written when a
+// directory stands where a file goes. SIGINT, SIGTERM and SIGHUP during the writes
 // remove the temporary files before the program ends; during the renames they wait until the
 // renames are done. A replacement cut short otherwise (SIGKILL, a power cut) is finished or undone
 // by finish_interrupted_replacement, which this calls first.

@@ -455,6 +455,28 @@ TEST(VolmiMkfont, RefusesADirectoryItCannotWrite) {
   EXPECT_TRUE(fs::is_empty(out));
 }
 
+// A directory where a font file goes: said, and nothing written, by this run and the next.
+TEST(VolmiMkfont, ADirectoryWhereAFontFileGoesIsSaidAndNothingIsLeft) {
+  TempDir dir;
+  const std::string font = dir / "font.bdf", out = dir / "out";
+  fs::copy_file(k_jis_fixture, font);
+  for (const char* name : {"k1font16.fnt", "k2font16.fnt"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(out);
+    fs::create_directories(fs::path(out) / name);
+    for (int run_number = 0; run_number < 2; ++run_number) {
+      const Result r = run({font, out});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "volmi-mkfont: " + out + "/" + name +
+                           ": a directory, where the file goes; nothing written\n");
+      std::vector<std::string> left;
+      for (const auto& entry : fs::directory_iterator(out))
+        left.push_back(entry.path().filename().string());
+      EXPECT_EQ(left, std::vector<std::string>{name});
+    }
+  }
+}
+
 // Starts volmi-mkfont with `args` and its output thrown away.
 pid_t start(const std::vector<std::string>& args) {
   const std::string exe = program();
