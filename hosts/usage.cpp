@@ -32,11 +32,12 @@ Shows FILE, a Japanese text, page by page in )" +
 FILE - is standard input; files named -, --help, +x are ./-, ./--help, ./+x.
 
 Before FILE:
-  --encoding=NAME  what FILE is written in: auto (the default: UTF-8 or UTF-16 where the
-                   text shows it, else Shift-JIS), shift-jis, utf-8, utf-16, euc-jp,
-                   iso-2022-jp, cp932 or any other name that iconv -l lists. The text is
-                   converted to Shift-JIS as it is read; a character that JIS X 0208 lacks
-                   shows as the geta mark.
+  --encoding=NAME  what FILE is written in: auto (the default: Shift-JIS, CP932, EUC-JP,
+                   ISO-2022-JP, UTF-8, UTF-16 with or without a byte-order mark, told
+                   at the first byte that is not ASCII), shift-jis, utf-8, utf-16,
+                   euc-jp, iso-2022-jp, cp932 or any other name that iconv -l lists. The
+                   text is converted to Shift-JIS as it is read; a character that JIS X
+                   0208 and row 13 lack shows as the geta mark.
   +NUMBER          start at page NUMBER (from 1)
   +/PATTERN        start at the first page with PATTERN
   --help, -h       this page
@@ -55,6 +56,8 @@ Keys:
   while a page draws   Q: quit; Ctrl-S: pause until the next key
   at the end           any key ends )" +
          program + R"(
+  a pipe gone quiet    (the mark says "waiting for input") Q: quit; any other key is the
+                       viewer's once the text goes on
 
 While the viewer waits for a key, these keys are )" +
          program + R"('s; on the page

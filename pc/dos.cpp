@@ -12,6 +12,7 @@
 
 #include "pc/data_path.h"
 #include "pc/host.h"
+#include "pc/input_wait.h"
 #include "pc/state.h"
 
 namespace pc {
@@ -205,8 +206,9 @@ FileHandle dos_open(const char* dos_path) {
     if (!d.text_file->standard_input && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
       d.text_progress.size = static_cast<std::uint64_t>(st.st_size);
   }
-  if (record.text && d.text_file->encoding.kind != TextEncoding::Kind::shift_jis)
-    file.text = std::make_unique<DecodedText>(fd, d.text_file->encoding);
+  // The text goes through the decoding layer in any encoding: a pipe's reads wait there.
+  if (record.text)
+    file.text = std::make_unique<DecodedText>(fd, d.text_file->encoding, wait_readable);
   // The text is read once from start to end, in pieces of its own size: buffers would only hold
   // it twice. Pipes and devices cannot be read again at an offset.
   if (!record.text && detail::is_regular_file(fd)) file.cache = std::make_unique<ReadCache>(fd);
@@ -251,6 +253,7 @@ bool seek_file(DosState::OpenFile* f, FileHandle file, std::uint32_t offset) {
 long text_read(const DosState::OpenFile* f, void* buffer, long got) {
   DosState& d = dos();
   TextProgress& progress = d.text_progress;
+  const long given = got;
   if (got > 0) {
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     const auto* end = bytes + got;
@@ -265,8 +268,10 @@ long text_read(const DosState::OpenFile* f, void* buffer, long got) {
     if (progress.size) progress.read = *progress.size;
     return got;
   }
-  progress.read = f != nullptr && f->text ? f->text->source_offset()
-                                          : progress.read + static_cast<std::uint64_t>(got);
+  // The bytes after a 0x1A were handed over but not read.
+  progress.read = f != nullptr && f->text
+                      ? f->text->source_offset() - static_cast<std::uint64_t>(given - got)
+                      : progress.read + static_cast<std::uint64_t>(got);
   return got;
 }
 

@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "pc/bios.h"
 #include "pc/data_path.h"
+#include "pc/input_wait.h"
 #include "pc/machine.h"
 #include "testing/recording_host.h"
 
@@ -210,6 +214,49 @@ TEST(Dos, TheTextFileCanBeStandardInput) {
   ::close(saved);
   EXPECT_EQ(got, "\x82\xA0-");
   EXPECT_NE(h, 0);  // a handle of its own: the machine closes it, not standard input
+}
+
+// A text that goes quiet: what came is read at once, the host is told while nothing comes, and
+// the rest is read when it comes. Q there ends the program as the viewer's Q: the start mode
+// again, status 1.
+TEST(Dos, AQuietTextTellsTheHostAndQuitsAsTheViewerDoes) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int saved = ::dup(0);
+  ::dup2(ends[0], 0);
+  ::close(ends[0]);
+  const std::string first = "first\r\n", rest = "rest";
+  ASSERT_EQ(::write(ends[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  std::thread writer([&, out = ends[1]] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // quiet for a while
+    EXPECT_EQ(::write(out, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    ::close(out);
+  });
+  pc::Settings s;
+  s.text_file = pc::Settings::TextFile{"-", *pc::parse_text_encoding("auto"), true};
+  recording_host::Record& r = recording_host::start(s);
+  const pc::FileHandle h = pc::dos_open("-");
+  char buffer[256];
+  EXPECT_EQ(pc::dos_read(h, buffer, sizeof buffer), static_cast<long>(first.size()));
+  EXPECT_EQ(r.stalls, 0);
+  EXPECT_EQ(pc::dos_read(h, buffer, sizeof buffer), static_cast<long>(rest.size()));
+  EXPECT_GE(r.stalls, 1);
+  EXPECT_EQ(std::string(buffer, rest.size()), rest);
+  writer.join();
+  ::dup2(saved, 0);
+  ::close(saved);
+
+  pc::Registers set_mode;
+  set_mode.ax = 0x0006;
+  pc::int10h(set_mode);
+  std::optional<std::uint8_t> status;
+  try {
+    pc::quit_while_waiting();
+  } catch (const ProcessExit& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(r.mode_changes, (std::vector<std::uint8_t>{6, 3}));
 }
 
 // A pair kept together comes from one directory: the first that holds the first of them.

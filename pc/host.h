@@ -23,6 +23,12 @@ void wait_begins(const pc::Screen& screen);
 // pc::press_ctrl_break) before returning. A host that can never type another key ends the
 // process instead.
 void wait_for_key(const pc::Screen& screen);
+// The viewer reads the text file, which has had nothing to read for a moment (a pipe that went
+// quiet): the host may present the screen with a mark that it waits and take keys
+// (pc::type_key) until `fd` has something to read, its end, or a key has come; DOS then looks at
+// `fd` again, and calls this again while it stays quiet. A host with nothing to show or read
+// meanwhile waits for `fd` alone.
+void text_stalled(const pc::Screen& screen, int fd);
 // Bytes that leave a standard stream of the viewer after text-mode translation. `drawn` tells
 // whether the console also drew them on the graphics screen.
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn);

@@ -29,6 +29,7 @@ constexpr int k_graphics_width = 640;  // of every graphics mode
 struct VideoState {
   std::vector<std::uint8_t> showable;  // modes the adapter accepts, without bit 7
   std::uint8_t mode = 3;               // without bit 7
+  std::uint8_t start_mode = 3;         // the mode of power-on, bit 7 included
   bool keep_memory = false;            // bit 7 of the last mode set: memory was not cleared
   bool graphics = false;
   // Both 0 in a text mode, so that every pixel written there falls outside the screen.

@@ -4,11 +4,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <pty.h>
 #include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -49,6 +52,7 @@ TEST(TextEncodingName, NamesAreReadAsIconvReadsThem) {
 TEST(DetectEncoding, OnlyWhatCannotBeShiftJisSwitches) {
   const std::string hiragana = "\xE3\x81\x82\xE3\x81\x84";      // あい in UTF-8
   const std::string sjis = "\x82\xA0\x82\xA2\x8A\xBF\x8E\x9A";  // あい漢字 in Shift-JIS
+  const std::string euc = "\xA4\xA2\xA4\xA4\xB4\xC1\xBB\xFA";   // あい漢字 in EUC-JP
   struct Case {
     const char* what;
     std::string prefix;
@@ -65,8 +69,23 @@ TEST(DetectEncoding, OnlyWhatCannotBeShiftJisSwitches) {
       {"UTF-8 of Latin letters only", "caf\xC3\xA9", true, Detected::shift_jis},
       {"UTF-8 of other three-byte characters", "\xE2\x82\xAC", true, Detected::shift_jis},
       {"ASCII", "plain text\r\n", true, Detected::shift_jis},
+      {"ASCII, more to come", "plain text\r\n", false, Detected::none},
+      {"an escape that chooses nothing", "\x1B[1mbold\r\n", false, Detected::none},
       {"empty", "", true, Detected::shift_jis},
       {"Shift-JIS", sjis, true, Detected::shift_jis},
+      {"Shift-JIS with IBM's extensions", sjis + "\xFA\xB1", true, Detected::cp932},
+      {"Shift-JIS with row 13 alone", sjis + "\x87\x40", true, Detected::shift_jis},
+      {"EUC-JP", "x " + euc, true, Detected::euc_jp},
+      {"EUC-JP cut at the end of the prefix", euc + "\xA4", false, Detected::euc_jp},
+      {"EUC-JP with half-width katakana", "\x8E\xB1\x8E\xB2" + euc, true, Detected::euc_jp},
+      {"kanji of the last rows, either", "\xE0\xA1\xEA\xA4", true, Detected::shift_jis},
+      // As EUC-JP, kanji; as Shift-JIS, half-width katakana. Kana decide.
+      {"half-width katakana or kanji", "\xB1\xB2\xB3\xB4", true, Detected::shift_jis},
+      {"EUC-JP kana in half-width bytes", "\xA4\xA2\xB1\xB2", true, Detected::euc_jp},
+      {"ISO-2022-JP", "abc \x1B$B$\"$$\x1B(B\r\n", true, Detected::iso_2022_jp},
+      {"ISO-2022-JP katakana", "\x1B(I123\x1B(B", true, Detected::iso_2022_jp},
+      {"ISO-2022-JP after an escape of a terminal", "\x1B[0m\x1B$@$\"", true,
+       Detected::iso_2022_jp},
       // Half-width katakana that happen to be valid UTF-8: ﾃｽﾄｶ is C3 BD C4 B6.
       {"half-width katakana", "\xC3\xBD\xC4\xB6\r\n", true, Detected::shift_jis},
       {"UTF-8 mark",
@@ -82,6 +101,13 @@ TEST(DetectEncoding, OnlyWhatCannotBeShiftJisSwitches) {
       {"UTF-16LE mark, odd cut", std::string("\xFF\xFE\x42\x30\x42", 5), false, Detected::utf16le},
       {"UTF-16LE mark, lone surrogate", std::string("\xFF\xFE\x00\xD8\x41\x00", 6), true,
        Detected::shift_jis},
+      {"UTF-16LE without a mark", std::string("a\0\x42\x30\n\0", 6), true, Detected::utf16le},
+      {"UTF-16BE without a mark", std::string("\0a\x30\x42\0\n", 6), true, Detected::utf16be},
+      {"NUL bytes of a binary file", std::string("\0\xFF\x80\xFE\0\xFF\x80\xFE", 8), true,
+       Detected::shift_jis},
+      // The most faults decide where all three readings fail.
+      {"Shift-JIS with a stray byte", sjis + "\xFD" + sjis, true, Detected::shift_jis},
+      {"EUC-JP with a stray byte", euc + "\xFF" + euc + euc, true, Detected::euc_jp},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc::detect_encoding(span_of(c.prefix), c.whole), c.detected) << c.what;
@@ -122,15 +148,16 @@ class Source {
   std::thread writer_;
 };
 
-// Everything the viewer would read, `piece` bytes per read.
+// Everything the viewer would read, `piece` bytes per read, to the end (a read of nothing): a
+// pipe's reads may be short.
 std::string read_all(pc::DecodedText& text, std::size_t piece) {
   std::string all;
   std::string buffer(piece, '\0');
   for (;;) {
     const long n = text.read(buffer.data(), piece);
     if (n < 0) return all + "<failed>";
+    if (n == 0) return all;
     all.append(buffer, 0, static_cast<std::size_t>(n));
-    if (static_cast<std::size_t>(n) < piece) return all;  // a short read: the end
   }
 }
 
@@ -183,6 +210,125 @@ TEST(DecodedText, ReadsTheShiftJisOfTheFileInPiecesOfAnySize) {
       }
     }
   }
+}
+
+std::string file_text(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// `sjis` written by glibc's iconv in `encoding`.
+std::string written_in(const char* encoding, const std::string& sjis) {
+  const iconv_t cd = iconv_open(encoding, "SHIFT_JIS");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << encoding;
+  std::string out(sjis.size() * 4 + 16, '\0');
+  char* in_ptr = const_cast<char*>(sjis.data());
+  char* out_ptr = out.data();
+  std::size_t in_left = sjis.size(), out_left = out.size();
+  EXPECT_NE(iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left), static_cast<std::size_t>(-1));
+  iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+// Short and long texts of each encoding, ASCII before the Japanese, Japanese first found far
+// into the text, and faults: what auto decides, and the Shift-JIS the viewer then reads.
+TEST(DecodedText, TellsEachEncodingFromTheText) {
+  const std::string sample = file_text("samples/neko.sjis.txt");
+  ASSERT_FALSE(sample.empty());
+  const std::string ascii = repeated("Plain ASCII before any Japanese, line after line.\r\n", 4000);
+  const std::string short_text = "\x8C\x8C\x94\x79\x82\xCD\x94\x4C\x82\xC5\x82\xA0\x82\xE9";
+  const std::string long_text = repeated(sample, 100 * 1024);
+  const std::string late = repeated(ascii, 80 * 1024) + sample;  // Japanese past 64 KB
+  const std::string mixed = ascii + sample;
+  const std::string geta = "\x81\xAC";
+  const std::string half = long_text.substr(0, 50000);
+  struct Case {
+    const char* what;
+    std::string in;    // the file
+    std::string sjis;  // what the viewer reads
+    Detected detected;
+  };
+  auto in = [](const char* encoding, const std::string& sjis) {
+    return Case{"", written_in(encoding, sjis), sjis, Detected::none};
+  };
+  auto with = [](Case c, const char* what, Detected detected) {
+    c.what = what;
+    c.detected = detected;
+    return c;
+  };
+  const Case cases[] = {
+      {"Shift-JIS, short", short_text, short_text, Detected::shift_jis},
+      {"Shift-JIS, long", long_text, long_text, Detected::shift_jis},
+      {"Shift-JIS after ASCII", mixed, mixed, Detected::shift_jis},
+      {"Shift-JIS past 64 KB", late, late, Detected::shift_jis},
+      // Row 13 passes; IBM's ㈱ is CP932's row-13 one.
+      {"CP932, short", short_text + "\x87\x40\xFA\x58", short_text + "\x87\x40\x87\x8A",
+       Detected::cp932},
+      with(in("UTF-8", short_text), "UTF-8, short", Detected::utf8),
+      with(in("UTF-8", long_text), "UTF-8, long", Detected::utf8),
+      with(in("UTF-8", mixed), "UTF-8 after ASCII", Detected::utf8),
+      with(in("UTF-8", late), "UTF-8 past 64 KB", Detected::utf8),
+      {"UTF-8 with a stray byte", written_in("UTF-8", half) + "\xFF" + written_in("UTF-8", half),
+       half + geta + half, Detected::utf8},
+      with(in("EUC-JP", short_text), "EUC-JP, short", Detected::euc_jp),
+      with(in("EUC-JP", long_text), "EUC-JP, long", Detected::euc_jp),
+      with(in("EUC-JP", late), "EUC-JP past 64 KB", Detected::euc_jp),
+      {"EUC-JP with a stray byte", written_in("EUC-JP", half) + "\xFF" + written_in("EUC-JP", half),
+       half + geta + half, Detected::euc_jp},
+      with(in("ISO-2022-JP", short_text), "ISO-2022-JP, short", Detected::iso_2022_jp),
+      with(in("ISO-2022-JP", long_text), "ISO-2022-JP, long", Detected::iso_2022_jp),
+      with(in("ISO-2022-JP", late), "ISO-2022-JP past 64 KB", Detected::iso_2022_jp),
+      with(in("UTF-16", short_text), "UTF-16 with a mark, short", Detected::utf16le),
+      with(in("UTF-16BE", long_text), "UTF-16BE without a mark, long", Detected::utf16be),
+      with(in("UTF-16LE", mixed), "UTF-16LE without a mark, after ASCII", Detected::utf16le),
+  };
+  for (const Case& c : cases) {
+    for (const bool pipe : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (pipe ? ", pipe" : ", file"));
+      Source source(c.in, pipe);
+      pc::DecodedText text(source.fd(), *pc::parse_text_encoding("auto"));
+      const std::string got = read_all(text, 4096);
+      EXPECT_EQ(text.detected(), c.detected);
+      EXPECT_EQ(got.size(), c.sjis.size());
+      EXPECT_TRUE(got == c.sjis);
+    }
+  }
+}
+
+// A text whose writer pauses: auto decides on what came before the pause, and reads wait for the
+// rest, telling whoever waits (the host) only once nothing has come for a moment.
+TEST(DecodedText, DecidesOnWhatHasComeWhenThePipeGoesQuiet) {
+  const std::string first = "abc \xE3\x81\x82\r\n", rest = "\xE3\x81\x84";
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  static int waits = 0;
+  static int writer = -1;
+  static std::string later;
+  waits = 0;
+  writer = ends[1];
+  later = rest;
+  // The first wait is where a host would show the page: the rest comes then, and the end.
+  pc::DecodedText text(ends[0], *pc::parse_text_encoding("auto"), [](int fd) {
+    if (pc::readable_within(fd, 0)) return;  // as the emulated DOS: nothing to wait for
+    if (waits++ == 0) {
+      EXPECT_EQ(::write(writer, later.data(), later.size()), static_cast<ssize_t>(later.size()));
+      ::close(writer);
+    }
+  });
+  char buffer[64];
+  EXPECT_EQ(text.read(buffer, 8), 8);
+  EXPECT_EQ(std::string(buffer, 8), "abc \x82\xA0\r\n");
+  EXPECT_EQ(text.detected(), Detected::utf8);
+  EXPECT_EQ(waits, 0);  // decided without the end of the text
+  EXPECT_EQ(text.read(buffer, sizeof buffer), 2);
+  EXPECT_EQ(std::string(buffer, 2), "\x82\xA2");
+  EXPECT_EQ(waits, 1);
+  ::close(ends[0]);
 }
 
 TEST(DecodedText, AFailedReadIsReportedAsTheFileWouldReportIt) {

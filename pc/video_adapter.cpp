@@ -179,6 +179,7 @@ void reset_video(const Settings& settings) {
   v.showable.clear();
   for (std::uint8_t m : settings.modes) v.showable.push_back(static_cast<std::uint8_t>(m & 0x7F));
   v.showable.push_back(static_cast<std::uint8_t>(settings.start_mode & 0x7F));
+  v.start_mode = settings.start_mode;
   set_mode(v, settings.start_mode);
   v.cursor_row = 0;
   v.cursor_column = 0;

@@ -15,6 +15,10 @@ VOLMI_FONTS=$fonts VOLMI_CORPUS=$corpus "$build/bench/volmi_bench"
 VOLMI_FONTS=$fonts VOLMI_CORPUS=$corpus "$build/bench/volmi_shown_page_bench"
 # Reading the text file: Shift-JIS passed as it is, other encodings converted.
 VOLMI_CORPUS=$corpus "$build/bench/volmi_text_bench"
+# Telling the encoding: our detector beside libuchardet (built when libuchardet-dev is there).
+if [ -x "$build/bench/volmi_detection_compare" ]; then
+  VOLMI_CORPUS=$corpus "$build/bench/volmi_detection_compare"
+fi
 
 # What presenting costs in a terminal, on real pages of the novel in the three screen sizes.
 pages=$(mktemp -d)

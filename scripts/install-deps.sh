@@ -15,6 +15,8 @@ packages=(
   xvfb xterm kitty mlterm xdotool imagemagick x11-utils libgl1-mesa-dri tmux screen
   # make bench: the text pagers volmi is measured against, and /usr/bin/time
   lv less time
+  # make bench: libuchardet, measured against our own encoding detector
+  libuchardet-dev
   clang-format groff-base
 )
 

@@ -52,6 +52,11 @@ void wait_for_key(const pc::Screen&) {
   record().keys.pop_front();
 }
 
+void text_stalled(const pc::Screen&, int fd) {
+  ++record().stalls;
+  pc::readable_within(fd, -1);
+}
+
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {
   std::string& into =
       stream == pc::Stream::standard_output ? record().standard_output : record().standard_error;

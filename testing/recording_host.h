@@ -34,6 +34,7 @@ struct Record {
   int polls = 0;                                   // keyboard polls, counted from 1
   int waits = 0;                                   // DOS character reads
   std::function<void(const pc::Screen&)> at_wait;  // called as each DOS character read begins
+  int stalls = 0;  // times the text file had nothing to read for a moment
 };
 
 // Powers the PC on with `settings` and starts a fresh record.

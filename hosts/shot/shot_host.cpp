@@ -22,6 +22,7 @@
 #include "hosts/write_all.h"
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "pc/text_decoding.h"
 
 namespace {
 
@@ -115,6 +116,11 @@ void wait_for_key(const pc::Screen& screen) {
   }
   type(run.keys.front());
   run.keys.pop_front();
+}
+
+// No one looks and no key comes from a person: the text is waited for, however long it takes.
+void text_stalled(const pc::Screen&, int fd) {
+  pc::readable_within(fd, -1);
 }
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool) {

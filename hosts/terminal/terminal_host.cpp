@@ -20,6 +20,7 @@
 #include "hosts/write_all.h"
 #include "pc/bios.h"
 #include "pc/host.h"
+#include "pc/input_wait.h"
 #include "pc/machine.h"
 
 namespace terminal {
@@ -27,10 +28,18 @@ namespace {
 
 std::unique_ptr<TerminalSession> g_session;
 std::vector<KeyEvent> g_keys;
+bool g_stalled = false;  // the text went quiet: the mark says that volmi waits for it
 
 void type_keys() {
   for (const KeyEvent& key : g_keys) type_key_event(key);
   g_keys.clear();
+}
+
+// The text came again (or the viewer goes on without it): the next frame has no mark.
+void end_stall() {
+  if (!g_stalled) return;
+  g_stalled = false;
+  g_session->clear_mark();
 }
 
 bool has_display() {
@@ -71,6 +80,7 @@ namespace host {
 using terminal::g_session;
 
 void before_mode_change(const pc::Screen& screen, std::uint8_t new_mode) {
+  terminal::end_stall();
   if (!screen.graphics || pc::is_graphics_mode(new_mode)) return;
   // Back to the start mode: the last picture is shown, then the terminal is given back so that
   // the viewer's closing messages print on the normal screen.
@@ -83,6 +93,7 @@ void after_mode_change(const pc::Screen& screen) {
 }
 
 void keyboard_polled(const pc::Screen& screen) {
+  terminal::end_stall();
   g_session->read_keys(terminal::g_keys);
   if (terminal::reading_polled(terminal::g_keys)) return;
   terminal::type_keys();
@@ -91,6 +102,7 @@ void keyboard_polled(const pc::Screen& screen) {
 }
 
 void wait_begins(const pc::Screen& screen) {
+  terminal::end_stall();
   terminal::explain_if_cannot_draw(screen);
   // Keys typed by now answer this wait: the page is then shown only if a frame is due.
   g_session->read_keys(terminal::g_keys, true);
@@ -107,6 +119,26 @@ void wait_for_key(const pc::Screen& screen) {
     return;
   }
   terminal::reading_wait_for_key(screen, terminal::g_keys);
+}
+
+void text_stalled(const pc::Screen& screen, int fd) {
+  terminal::explain_if_cannot_draw(screen);
+  if (!terminal::g_stalled) {
+    // What is drawn so far, with the mark, at once and whole: a person looks at it now.
+    terminal::g_stalled = true;
+    g_session->show_now(screen, "waiting for input");
+  }
+  g_session->wait_for_keys(screen, terminal::g_keys, fd);
+  // While pages turn unseen, a key stops them.
+  if (terminal::reading_polled(terminal::g_keys)) return;
+  for (const terminal::KeyEvent& key : terminal::g_keys) {
+    const auto character = static_cast<char>(key.key & 0xFF);
+    const bool quit =
+        key.kind != terminal::KeyEvent::Kind::ctrl_break && (character == 'q' || character == 'Q');
+    if (quit) pc::quit_while_waiting();
+    terminal::type_key_event(key);  // the viewer's, when it reads keys again
+  }
+  terminal::g_keys.clear();
 }
 
 void stream_output(pc::Stream stream, const char* bytes, std::size_t length, bool drawn) {

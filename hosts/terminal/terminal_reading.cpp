@@ -158,7 +158,7 @@ void reading_wait_for_key(const pc::Screen& screen, std::vector<KeyEvent>& keys)
     // A message a key brought ("Pattern not found") stays for a moment.
     const bool brief = g_reading->message_is_brief();
     if (!g_session->wait_for_keys(
-            g_frame != nullptr ? *g_frame : screen, keys,
+            g_frame != nullptr ? *g_frame : screen, keys, -1,
             brief ? std::optional(Clock::now() + k_message_time) : std::nullopt)) {
       g_reading->drop_message();
       g_session->set_words(g_reading->row(), g_reading->where_words(where::Letters::ascii));

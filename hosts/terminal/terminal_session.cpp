@@ -140,6 +140,12 @@ void TerminalSession::show_now(const pc::Screen& screen, const std::string& wher
   present(screen);
 }
 
+void TerminalSession::clear_mark() {
+  if (where_.empty()) return;
+  where_.clear();
+  stale_ = true;
+}
+
 bool TerminalSession::shows(const pc::Screen& screen) const {
   return shown_ && !stale_ && where_.empty() && screen.generation == shown_generation_;
 }
@@ -384,7 +390,7 @@ void TerminalSession::read_keys(std::vector<KeyEvent>& out, bool now) {
   flush_escape_if_due(out);
 }
 
-bool TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out,
+bool TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out, int also,
                                     std::optional<Clock::time_point> until) {
   take_keyboard();
   const std::size_t before = out.size();
@@ -409,9 +415,10 @@ bool TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEve
     };
     if (decoder_.pending()) wait_until(k_escape_wait - (Clock::now() - last_byte_));
     if (until) wait_until(*until - Clock::now());
-    pollfd p[2] = {{tty_, POLLIN, 0}, {guard::wakeup_fd(), POLLIN, 0}};
-    const int ready = ::poll(p, guard::wakeup_fd() >= 0 ? 2 : 1, timeout);
+    pollfd p[3] = {{tty_, POLLIN, 0}, {also, POLLIN, 0}, {guard::wakeup_fd(), POLLIN, 0}};
+    const int ready = ::poll(p, guard::wakeup_fd() >= 0 ? 3 : 2, timeout);
     if (ready < 0 && errno != EINTR) terminal_gone();
+    if (also >= 0 && p[1].revents != 0) return false;
   }
 }
 

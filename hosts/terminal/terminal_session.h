@@ -66,6 +66,8 @@ class TerminalSession {
   // or an earlier one (`where` says which, "page 3 of 7, back"; "" for the live page), which a
   // mark beside the image and the window title tell until the live page is shown again.
   void show_now(const pc::Screen& screen, const std::string& where);
+  // The mark of show_now goes with the next frame, which present() then sends.
+  void clear_mark();
   // Whether the terminal shows `screen` as it is now.
   bool shows(const pc::Screen& screen) const;
 
@@ -85,9 +87,10 @@ class TerminalSession {
   // Keys typed so far, without waiting. The terminal is read at most every few milliseconds,
   // unless `now` asks for a read in any case.
   void read_keys(std::vector<KeyEvent>& out, bool now = false);
-  // Waits for at least one key, drawing `screen` again after a resize or a resume; or, given
-  // `until`, until then at most (false when no key came by then).
-  bool wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out,
+  // Waits for at least one key, drawing `screen` again after a resize or a resume; or, when
+  // `also` is a file descriptor, until it has something to read (or its end); or, given `until`,
+  // until then at most. True when a key came.
+  bool wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out, int also = -1,
                      std::optional<Clock::time_point> until = std::nullopt);
 
   const ProbeResult& probe() const { return probe_; }

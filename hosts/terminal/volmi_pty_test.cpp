@@ -2,8 +2,11 @@
 // leave open is ended on the terminal and nowhere else (volmi, volmi-window, volmi-shot), the
 // hint on missing font files; and volmi finding font files on the data path and reading a text
 // from a pipe while the keys come from the terminal.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "hosts/terminal/raw_mode.h"
 #include "testing/process_runner.h"
@@ -328,6 +332,53 @@ TEST_F(VolmiOnATerminal, AnySignalThatEndsItGivesTheTerminalBackFirst) {
     EXPECT_TRUE(same_modes(terminal.modes(), terminal.original_modes()));
     // The normal screen again, read from the terminal as it comes.
     EXPECT_NE(terminal.wait_for("\x1b[?1049l", image), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace terminal
+
+namespace terminal {
+namespace {
+
+// A text from a pipe that goes quiet: what is drawn shows at once with the mark, and keys are
+// read meanwhile. Q ends volmi as the viewer's Q does; another key waits for the viewer, which
+// takes it once the text goes on (here at the end of the text).
+TEST_F(VolmiOnATerminal, APipeThatGoesQuietShowsThePageAndTakesKeys) {
+  dir_.write("k1font16.fnt", testing_support::indexed_font_file(4418));
+  const fs::path fifo = dir_.path() / "pipe";
+  for (const bool quit : {true, false}) {
+    SCOPED_TRACE(quit ? "Q" : "another key");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FakeTerminal terminal(Answers::xterm_vt340());
+    const std::string script =
+        "cd '" + dir_.path().string() + "' && " + env_ + "exec " + volmi_ + " - < pipe";
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    pid_t program = 0;
+    const pid_t pid = terminal.spawn(argv, program);
+    // Opened after the fork, so that only this process holds the pipe's writing end.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string line = "\x82\xA0\x8A\xBF text that stops here\r\n";
+    ASSERT_EQ(::write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    const std::size_t mark = terminal.wait_for("waiting for input");
+    ASSERT_NE(mark, std::string::npos) << "no page while the pipe is quiet";
+    EXPECT_NE(terminal.output().rfind(k_sixel, mark), std::string::npos);
+    terminal.type(quit ? "Q" : "x");
+    if (quit) {
+      EXPECT_EQ(wait_child(pid, false), 1 << 8);  // status 1, before any more text came
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      int status = 0;
+      EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "ended without the viewer";
+      ::close(writer);  // the end of the text: the viewer's wait there takes the x
+      EXPECT_EQ(wait_child(pid, false), 1 << 8);
+    }
+    if (quit) ::close(writer);
+    const termios now = terminal.modes(), before = terminal.original_modes();
+    EXPECT_TRUE(now.c_lflag == before.c_lflag && now.c_iflag == before.c_iflag &&
+                now.c_oflag == before.c_oflag);
   }
 }
 

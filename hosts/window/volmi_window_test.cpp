@@ -1,9 +1,11 @@
 // volmi-window end to end, under SDL's offscreen and dummy video drivers: the pages it presents
 // are volmi-shot's pixel for pixel, its keys reach the viewer, and it ends as the viewer does.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -535,6 +537,27 @@ TEST_F(VolmiWindow, ClosingTheWindowEndsWithStatus1) {
   EXPECT_FALSE(w.signalled);
   EXPECT_EQ(w.err, "");
   EXPECT_EQ(stems(dump_dir()), (std::set<std::string>{"001", "002"}));
+}
+
+// A text from a pipe that goes quiet: the page drawn so far is shown, the title says that volmi
+// waits, and Q ends it as the viewer's Q does, with no more of the text come.
+TEST_F(VolmiWindow, APipeThatGoesQuietIsShownAndQEndsIt) {
+  const fs::path fifo = dir_.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // the pipe stays open meanwhile
+  ASSERT_GE(writer, 0);
+  const std::string line = "\x82\xA0 text that stops here\r\n";
+  ASSERT_EQ(::write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  const WindowRun w = run({"pipe"}, "offscreen", "q");
+  ::close(writer);
+  if (w.err.starts_with(k_no_window)) GTEST_SKIP() << w.err;
+  ASSERT_FALSE(w.timed_out);
+  EXPECT_EQ(w.status, 1);
+  EXPECT_EQ(w.err, "");
+  // The last frame, as Q leaves the window, has the title of before.
+  EXPECT_EQ(stems(dump_dir()), (std::set<std::string>{"waiting", "last"}));
+  EXPECT_EQ(titles(dump_dir())["waiting"], "volmi \u2014 pipe (waiting for input)");
+  EXPECT_EQ(titles(dump_dir())["last"], "volmi \u2014 pipe");
 }
 
 TEST_F(VolmiWindow, SignalsEndItAsTheyWouldWithTheWindowGivenBack) {

@@ -31,7 +31,9 @@
 #include "hosts/write_all.h"
 #include "pc/bios.h"
 #include "pc/host.h"
+#include "pc/input_wait.h"
 #include "pc/machine.h"
+#include "pc/text_decoding.h"
 
 namespace window {
 namespace {
@@ -47,6 +49,8 @@ constexpr std::chrono::milliseconds k_progress_interval{100};
 constexpr std::chrono::seconds k_message_time{3};
 // A wait for events wakes this often to see whether a signal came.
 constexpr int k_wait_slice_ms = 100;
+// While the text is quiet, events are waited for this long before the text is looked at again.
+constexpr int k_stall_slice_ms = 20;
 // A display that has not let the window open by then is taken as one that never will.
 constexpr int k_connect_seconds = 5;
 
@@ -68,7 +72,8 @@ struct Host {
   std::unique_ptr<reading::Session> reading;
   Clock::time_point turning_since{};
   int waits = 0;
-  int steps = 0;  // host keys acted on during the current wait, for the dumps
+  int steps = 0;         // host keys acted on during the current wait, for the dumps
+  bool stalled = false;  // the text went quiet: the title says that volmi waits for it
   Clock::time_point last_show{}, last_events{};
 };
 // Never destroyed: the process ends with _Exit, also from inside Xlib when the display has gone,
@@ -312,6 +317,13 @@ std::optional<std::string> read_pattern(const pc::Screen& screen, const std::str
   return result;
 }
 
+// The text came again (or the viewer goes on without it): the title is volmi's own again.
+void end_stall() {
+  if (!g_host->stalled) return;
+  g_host->stalled = false;
+  if (g_host->session.is_open()) g_host->session.set_title(g_host->settings.title);
+}
+
 }  // namespace
 
 void start_host(HostSettings settings) {
@@ -331,6 +343,7 @@ using window::g_host;
 
 void before_mode_change(const pc::Screen& screen, std::uint8_t new_mode) {
   window::act_on_signal();
+  window::end_stall();
   if (!screen.graphics || pc::is_graphics_mode(new_mode) || !g_host->session.is_open()) return;
   // Back to the start mode: the last picture is shown, then everything is given back, so that
   // the viewer's closing messages print on the real streams with no window left.
@@ -345,6 +358,7 @@ void after_mode_change(const pc::Screen& screen) {
 
 void keyboard_polled(const pc::Screen& screen) {
   window::act_on_signal();
+  window::end_stall();
   if (!screen.graphics) return;
   window::Host& h = *g_host;
   const auto now = window::Clock::now();
@@ -374,6 +388,7 @@ void keyboard_polled(const pc::Screen& screen) {
 
 void wait_begins(const pc::Screen& screen) {
   window::act_on_signal();
+  window::end_stall();
   char name[16];
   std::snprintf(name, sizeof name, "%03d.ppm", ++g_host->waits);
   g_host->steps = 0;
@@ -447,6 +462,37 @@ void wait_for_key(const pc::Screen& screen) {
     char name[32];
     std::snprintf(name, sizeof name, "%03d-%d.ppm", h.waits, ++h.steps);
     window::show_paged(screen, name);
+  }
+}
+
+void text_stalled(const pc::Screen& screen, int fd) {
+  window::act_on_signal();
+  if (!screen.graphics) {  // no window to show or to type keys
+    pc::readable_within(fd, -1);
+    return;
+  }
+  window::Host& h = *g_host;
+  if (!h.stalled) {
+    h.stalled = true;
+    window::need_window(screen);
+    h.session.set_title(h.settings.title + " (waiting for input)");
+    h.session.invalidate();
+    window::show(screen, "waiting.ppm");
+  }
+  // One slice of events; DOS looks at the text again after it.
+  window::play_script();
+  std::vector<window::Input> inputs;
+  window::take_events(inputs);
+  SDL_Event event;
+  if (inputs.empty() && SDL_WaitEventTimeout(&event, window::k_stall_slice_ms) == 1)
+    window::handle(event, inputs);
+  window::check_window();
+  for (const window::Input& input : inputs) {
+    const auto character = static_cast<char>(input.key.key & 0xFF);
+    const bool quit =
+        !input.wheel && !input.key.ctrl_break && (character == 'q' || character == 'Q');
+    if (quit) pc::quit_while_waiting();
+    window::type(input);  // the viewer's, when it reads keys again
   }
 }
 

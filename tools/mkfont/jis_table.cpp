@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/jis_tables.h"
 #include "tools/mkfont/mkfont_error.h"
 
 namespace mkfont {
@@ -87,6 +88,13 @@ std::optional<char32_t> unicode_variant(char32_t c) {
     if (c == standard) return other;
   }
   return std::nullopt;
+}
+
+std::optional<char32_t> row_13_character(int cell) {
+  if (cell < 1 || cell > k_cells_per_row) return std::nullopt;
+  const char32_t c = pc::k_nec_row_13[static_cast<std::size_t>(cell - 1)];
+  if (c == 0) return std::nullopt;
+  return c;
 }
 
 JisTable::JisTable() {

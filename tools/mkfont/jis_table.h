@@ -43,6 +43,12 @@ std::uint16_t shift_jis_code(JisCell c);
 // whose standard mapping they lack, e.g. U+FF5E for U+301C; none when there is no such pair.
 std::optional<char32_t> unicode_variant(char32_t c);
 
+// Row 13 as Windows' code page 932 fills it: NEC's special characters (①, Ⅰ, ㈱, ...), which
+// volmi shows from k1font16.fnt like any row-1-47 cell. None for an empty cell.
+inline constexpr int k_row_13 = 13;
+inline constexpr int k_row_13_characters = 83;
+std::optional<char32_t> row_13_character(int cell);
+
 // The Unicode character of every assigned cell, as iconv's EUC-JP converter maps them.
 class JisTable {
  public:

@@ -62,10 +62,11 @@ struct FixtureCase {
 };
 
 const FixtureCase k_fixtures[] = {
-    // Also has ink at row 1 cell 1, which must stay blank, and a glyph in unassigned row 13.
+    // Also has ink at row 1 cell 1, which must stay blank, and a glyph in row 13, which JIS X
+    // 0208 leaves empty and CP932 fills (①).
     {{"tools/mkfont/testdata/jis_sample.bdf", "tools/mkfont/testdata/jis_sample.pcf"},
      Encoding::jis,
-     {{0x2422, {4, 2}}, {0x3021, {16, 1}}, {0x5021, {48, 1}}, {0x7426, {84, 6}}},
+     {{0x2422, {4, 2}}, {0x3021, {16, 1}}, {0x5021, {48, 1}}, {0x7426, {84, 6}}, {0x2D21, {13, 1}}},
      5},
     // Also has 'A', which is not in JIS X 0208; U+2014 stands in for U+2015 at row 1 cell 29.
     {{"tools/mkfont/testdata/unicode_sample.bdf", "tools/mkfont/testdata/unicode_sample.pcf.gz"},
@@ -172,6 +173,45 @@ INSTANTIATE_TEST_SUITE_P(Misc, InstalledFont,
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
+
+}  // namespace
+}  // namespace mkfont
+
+namespace mkfont {
+namespace {
+
+// Row 13 from an outline font where the bitmap font lacks it: each character the outline font
+// draws lands in its cell, as that font draws it; what the bitmap font has stays its own, and
+// nothing else of the files changes.
+TEST(KanjiFonts, RowThirteenIsFilledFromAnotherFont) {
+  const char* outline = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+  if (!std::filesystem::exists(outline)) GTEST_SKIP() << outline << " is not installed";
+  const JisTable table;
+  GlyphSource bitmap("tools/mkfont/testdata/jis_sample.bdf");
+  KanjiFonts fonts = draw_kanji_fonts(bitmap, table);
+  const KanjiFonts before = fonts;
+  const std::vector<int> missing = fonts.row_13_missing;
+  EXPECT_EQ(fonts.row_13_found + static_cast<int>(missing.size()), k_row_13_characters);
+  EXPECT_GE(missing.size(), 80u);  // the fixture has one or two of them
+  GlyphSource fill(outline);
+  const int filled = fill_row_13(fonts, fill);
+  EXPECT_GE(filled, 78);  // IPAGothic lacks a few
+  EXPECT_EQ(fonts.row_13_missing.size(), missing.size() - std::size_t(filled));
+  int drawn = 0;
+  for (int cell = 1; cell <= 94; ++cell) {
+    const auto c = row_13_character(cell);
+    const bool was_missing = std::find(missing.begin(), missing.end(), cell) != missing.end();
+    const auto from_fill = c && was_missing ? fill.render({13, cell}, *c) : std::nullopt;
+    const WideGlyph want = from_fill.value_or(glyph_at(before, {13, cell}));
+    EXPECT_EQ(glyph_at(fonts, {13, cell}), want) << "cell " << cell;
+    drawn += from_fill.has_value();
+    put(fonts, {13, cell}, glyph_at(before, {13, cell}));
+  }
+  EXPECT_EQ(drawn, filled);
+  EXPECT_EQ(first_difference(fonts, before), "");  // only row 13 changed
+  EXPECT_EQ(row_13_character(1), U'\u2460');       // ①
+  EXPECT_EQ(row_13_character(74), U'\u3231');      // ㈱
+}
 
 }  // namespace
 }  // namespace mkfont

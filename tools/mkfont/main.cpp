@@ -28,12 +28,15 @@ constexpr std::string_view k_help = R"(Usage: volmi-mkfont [FONT [DIR]]
 Builds the two kanji font files volmi draws double-byte characters with,
 from a font installed on this machine, and writes them into DIR:
 
-  k1font16.fnt  JIS X 0208 rows 1-47 (symbols, kana, level 1 kanji)
+  k1font16.fnt  JIS X 0208 rows 1-47 (symbols, kana, level 1 kanji), and
+                row 13 as Windows fills it (NEC's special characters)
   k2font16.fnt  JIS X 0208 rows 48-84 (level 2 kanji)
 
 Each file holds one 16 x 16 bitmap of 32 bytes for every cell of its rows;
-a character the font lacks is left blank. Each file is replaced whole or
-not at all.
+a character the font lacks is left blank. Row 13's characters that the
+font lacks (JIS X 0208 bitmap fonts have none) are drawn from the best
+Japanese outline font installed (IPAGothic, ...), when there is one. Each
+file is replaced whole or not at all.
 
 DIR defaults to $XDG_DATA_HOME/volmi (~/.local/share/volmi when
 XDG_DATA_HOME is not set), where volmi looks for the files; a missing DIR
@@ -118,6 +121,28 @@ std::string installed_font() {
   return choice->file.string();
 }
 
+// Row 13 (①, ㈱, ...), which JIS X 0208 bitmap fonts lack: what the font lacks of it is drawn
+// from the best Japanese outline font installed. The line that says so, "" when nothing of
+// row 13 is missing.
+std::string fill_row_13(mkfont::KanjiFonts& fonts, const std::string& font_path) {
+  if (fonts.row_13_missing.empty()) return "";
+  const auto outline = mkfont::choose_font({}, mkfont::japanese_outline_fonts());
+  int filled = 0;
+  std::string from;
+  if (outline && outline->file != std::filesystem::path(font_path)) {
+    mkfont::GlyphSource fill(outline->file.string());
+    filled = mkfont::fill_row_13(fonts, fill);
+    from = " and " + std::to_string(filled) + " from " + printable(outline->file.string()) + " (" +
+           printable(outline->name) + ")";
+  }
+  std::string line =
+      "volmi-mkfont: row 13 (NEC's special characters): " + std::to_string(fonts.row_13_found) +
+      " of " + std::to_string(mkfont::k_row_13_characters) + " in the font" + from;
+  if (!fonts.row_13_missing.empty())
+    line += "; " + std::to_string(fonts.row_13_missing.size()) + " stay blank";
+  return line + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +181,8 @@ int main(int argc, char** argv) {
     const mkfont::JisTable table;
     mkfont::GlyphSource source(font_path);
     prepare_output_directory(dir);
-    const mkfont::KanjiFonts fonts = mkfont::draw_kanji_fonts(source, table);
+    mkfont::KanjiFonts fonts = mkfont::draw_kanji_fonts(source, table);
+    const std::string row_13 = fill_row_13(fonts, font_path);
     if (fonts.found == 0) {
       throw mkfont::Error(font_path + " has none of the JIS X 0208 characters; nothing written");
     }
@@ -167,7 +193,8 @@ int main(int argc, char** argv) {
     std::cout << "volmi-mkfont: " << fonts.found << " of " << mkfont::k_assigned_characters
               << " JIS X 0208 characters found in " << printable(font_path) << "; wrote "
               << printable(shown(mkfont::k_k1_name)) << " and "
-              << printable(shown(mkfont::k_k2_name)) << '\n';
+              << printable(shown(mkfont::k_k2_name)) << '\n'
+              << row_13;
     return 0;
   } catch (const std::exception& e) {
     // Messages quote paths and the font's own names: nothing in them may act on a terminal.

@@ -117,6 +117,15 @@ void PrintTo(const CoverageCase& c, std::ostream* os) {
   *os << c.font;
 }
 
+// The report of a run: the line on JIS X 0208 given, then the one on row 13 (NEC's special
+// characters), whose words depend on the outline fonts installed to draw what the font lacks.
+void expect_report(const std::string& out, const std::string& coverage) {
+  EXPECT_EQ(out.substr(0, coverage.size()), coverage);
+  const std::string rest = out.size() > coverage.size() ? out.substr(coverage.size()) : "";
+  EXPECT_TRUE(rest.starts_with("volmi-mkfont: row 13 (NEC's special characters): ")) << rest;
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
+}
+
 class Coverage : public testing::TestWithParam<CoverageCase> {};
 
 TEST_P(Coverage, ReportsCoverageAndWritesBothFilesWhole) {
@@ -126,12 +135,21 @@ TEST_P(Coverage, ReportsCoverageAndWritesBothFilesWhole) {
   const Result r = run({c.font, dir.path().string()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "volmi-mkfont: " + std::to_string(c.found) +
-                       " of 6879 JIS X 0208 characters found in " + c.font + "; wrote " +
-                       (dir / "k1font16.fnt") + " and " + (dir / "k2font16.fnt") + "\n");
+  expect_report(r.out, "volmi-mkfont: " + std::to_string(c.found) +
+                           " of 6879 JIS X 0208 characters found in " + c.font + "; wrote " +
+                           (dir / "k1font16.fnt") + " and " + (dir / "k2font16.fnt") + "\n");
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"}));
   EXPECT_EQ(fs::file_size(dir / "k1font16.fnt"), 141376u);
   EXPECT_EQ(fs::file_size(dir / "k2font16.fnt"), 111296u);
+  // j90-16 has no row 13: with IPAGothic installed, ① (row 13 cell 1) is drawn from it.
+  if (c.found == 6879 && fs::exists("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf")) {
+    EXPECT_NE(r.out.find("in the font and "), std::string::npos) << r.out;
+    std::ifstream k1(dir / "k1font16.fnt", std::ios::binary);
+    std::string glyph(32, '\0');
+    k1.seekg(32 * 12 * 94);
+    k1.read(glyph.data(), 32);
+    EXPECT_NE(glyph, std::string(32, '\0'));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,9 +224,9 @@ TEST(VolmiMkfont, WritesIntoTheDataDirectoryByDefaultCreatingItsParents) {
     const std::string font = c.args.empty() ? fonts + "/j90-16.bdf" : k_jis_fixture;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, (c.args.empty() ? taking : "") +
-                         "volmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + font +
-                         "; wrote " + out + "/k1font16.fnt and " + out + "/k2font16.fnt\n");
+    expect_report(r.out, (c.args.empty() ? taking : "") +
+                             "volmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + font +
+                             "; wrote " + out + "/k1font16.fnt and " + out + "/k2font16.fnt\n");
     EXPECT_EQ(names_in(out), (std::set<std::string>{"k1font16.fnt", "k2font16.fnt"}));
   }
 }
@@ -303,9 +321,9 @@ TEST(VolmiMkfont, WithoutFontTakesTheBestInstalledAndSaysWhich) {
     }
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "volmi-mkfont: no FONT given; taking " + taken + " (" + name +
-                         ")\nvolmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + taken +
-                         "; wrote " + out + "/k1font16.fnt and " + out + "/k2font16.fnt\n");
+    expect_report(r.out, "volmi-mkfont: no FONT given; taking " + taken + " (" + name +
+                             ")\nvolmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + taken +
+                             "; wrote " + out + "/k1font16.fnt and " + out + "/k2font16.fnt\n");
   }
 }
 
@@ -350,8 +368,8 @@ TEST(VolmiMkfont, ShowsTheControlBytesOfADirectoryEscaped) {
   fs::create_directory(out);
   const Result r = run({k_jis_fixture, out});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "volmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + k_jis_fixture +
-                       "; wrote " + shown + "/k1font16.fnt and " + shown + "/k2font16.fnt\n");
+  expect_report(r.out, "volmi-mkfont: 5 of 6879 JIS X 0208 characters found in " + k_jis_fixture +
+                           "; wrote " + shown + "/k1font16.fnt and " + shown + "/k2font16.fnt\n");
 }
 
 TEST(VolmiMkfont, HelpExplainsUsageFormatsFilesAndWhereToGetAFont) {
