@@ -1,9 +1,10 @@
 // Prints what presenting a page costs: for each page and scale, the bytes of a sixel image, of
 // a PNG and of the kitty commands that carry it, and the time to encode each; img2sixel's
-// encoding of the same page beside them (its time is that of the whole process). Then the
-// deflate compressors on the first page's PNG rows, at each level and strategy: the figures
-// the PNG encoder's choice rests on. Pages are volmi-shot PNGs given as arguments, or else
-// dense stand-ins of glyph-like strokes in the three screen sizes.
+// encoding of the same page beside them (its time is that of the whole process). Then a whole
+// frame (placed, reduced where the area is smaller than the page, encoded) at a normal size and
+// at the sizes of small terminals. Then the deflate compressors on the first page's PNG rows,
+// at each level and strategy: the figures the PNG encoder's choice rests on. Pages are volmi-shot
+// PNGs given as arguments, or else dense stand-ins of glyph-like strokes in the three screen sizes.
 #include <libdeflate.h>
 #include <sys/wait.h>
 #include <zlib.h>
@@ -67,6 +68,51 @@ std::pair<std::size_t, double> img2sixel(const Page& page, int width, int height
   const std::size_t bytes = std::filesystem::file_size(out);
   std::filesystem::remove(out);
   return {bytes, times[2]};
+}
+
+// Whole frames as the terminal session makes them, in areas that fit the page and smaller ones:
+// the time to reduce (0 where the page fits), to place and encode as sixel and as kitty.
+void frames_by_area(const std::vector<Page>& pages) {
+  const struct {
+    const char* name;
+    Area area;
+  } areas[] = {
+      {"fits (1000x600)", {1000, 600}},
+      {"xterm 80x24 of 6x13", {480, 299}},
+      {"kitty 400x260", {400, 260}},
+      {"a quarter (320x200)", {320, 200}},
+  };
+  std::printf("\n%-30s %-22s %9s %8s %9s %8s %9s %8s\n", "page", "area", "image", "reduce us",
+              "sixel B", "frame us", "kitty B", "frame us");
+  reduced_page::ReducedPage reduced;
+  for (const Page& page : pages) {
+    for (const auto& a : areas) {
+      const PageFit fit = fit_page(page.width, page.height, page.mode, a.area);
+      const auto [unused, reduce_us] = measure([&] {
+        if (fit.reduced) place_page(page.pixels.data(), page.width, page.height, fit, reduced);
+        return std::size_t{0};
+      });
+      std::string frame;
+      const auto [sixel_bytes, sixel_us] = measure([&] {
+        const Picture picture =
+            place_page(page.pixels.data(), page.width, page.height, fit, reduced);
+        frame.clear();
+        append_sixel(picture, frame);
+        return frame.size();
+      });
+      const auto [kitty_bytes, kitty_us] = measure([&] {
+        const Picture picture =
+            place_page(page.pixels.data(), page.width, page.height, fit, reduced);
+        return encode_kitty(picture).size();
+      });
+      const std::string image =
+          std::to_string(fit.out_width) + "x" + std::to_string(fit.out_height);
+      std::printf("%-30s %-22s %9s %8.0f %9zu %8.0f %9zu %8.0f\n", page.name.c_str(), a.name,
+                  image.c_str(), fit.reduced ? reduce_us : 0.0, sixel_bytes, sixel_us, kitty_bytes,
+                  kitty_us);
+      (void)unused;
+    }
+  }
 }
 
 void compare_deflate(const Page& page) {
@@ -154,5 +200,6 @@ int main(int argc, char** argv) {
                   reference_bytes, reference_ms);
     }
   }
+  frames_by_area(pages);
   compare_deflate(pages.back());
 }

@@ -203,7 +203,9 @@ Detected detect_past_ascii(std::span<const std::uint8_t> s, bool whole) {
   if (utf8.faults == 0 && utf8.japanese) return Detected::utf8;
   const Reading euc = read_euc_jp(s, whole);
   const Reading sjis = read_shift_jis(s, whole);
-  const Detected shift_jis = sjis.ibm ? Detected::cp932 : Detected::shift_jis;
+  // IBM's extensions make a text CP932 only where it is valid Shift-JIS otherwise: bytes that
+  // are no text in any reading (a binary file, noise) pass to the viewer as they are.
+  const Detected shift_jis = sjis.ibm && sjis.faults == 0 ? Detected::cp932 : Detected::shift_jis;
   // Most EUC-JP is valid Shift-JIS too (half-width katakana and kanji of the last rows), so
   // Shift-JIS is kept unless it fails or the EUC-JP reading is a text's: a quarter of its
   // characters kana, as Japanese prose has (short texts of kanji alone stay Shift-JIS).

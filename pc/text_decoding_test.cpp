@@ -75,6 +75,7 @@ TEST(DetectEncoding, OnlyWhatCannotBeShiftJisSwitches) {
       {"Shift-JIS", sjis, true, Detected::shift_jis},
       {"Shift-JIS with IBM's extensions", sjis + "\xFA\xB1", true, Detected::cp932},
       {"Shift-JIS with row 13 alone", sjis + "\x87\x40", true, Detected::shift_jis},
+      {"IBM's extensions amid invalid bytes", sjis + "\xFA\xB1\x80\xFF", true, Detected::shift_jis},
       {"EUC-JP", "x " + euc, true, Detected::euc_jp},
       {"EUC-JP cut at the end of the prefix", euc + "\xA4", false, Detected::euc_jp},
       {"EUC-JP with half-width katakana", "\x8E\xB1\x8E\xB2" + euc, true, Detected::euc_jp},

@@ -1,5 +1,7 @@
 #include "hosts/terminal/earlier_page_mark.h"
 
+#include <vector>
+
 namespace terminal {
 namespace {
 
@@ -31,6 +33,21 @@ std::string mark_text(std::string_view where) {
   text += where;
   text += ' ';
   return text;
+}
+
+std::string reduced_note(int width, int height, int columns, int rows, int room) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  std::vector<std::string> notes;
+  if (columns > 0 && rows > 0) {
+    notes.push_back("reduced: " + size + " pixels (" + std::to_string(columns) + "x" +
+                    std::to_string(rows) + " cells) show it exactly");
+  }
+  notes.push_back("reduced: " + size + " pixels show it exactly");
+  notes.push_back("reduced; exact at " + size);
+  for (const std::string& note : notes) {
+    if (static_cast<int>(mark_text(note).size()) <= room) return note;
+  }
+  return notes.back();
 }
 
 std::string draw_mark(const MarkPlace& place, std::string_view text) {

@@ -1,6 +1,7 @@
-// How the terminal tells that an earlier page is shown: a line of text beside the image, where
-// the image leaves cells free, and the window title, in terminals that keep a stack of titles
-// from which the user's own comes back. Neither touches the page's pixels.
+// How the terminal tells that an earlier page is shown, or a reduced one: a line of text beside
+// the image, where the image leaves cells free, and (an earlier page) the window title, in
+// terminals that keep a stack of titles from which the user's own comes back. Neither touches
+// the page's pixels.
 #pragma once
 
 #include <optional>
@@ -27,6 +28,12 @@ std::optional<MarkPlace> mark_place(int image_width, int image_height,
 
 // The words of the mark for `where` ("page 3 of 7, back").
 std::string mark_text(std::string_view where);
+// What the mark says of a page reduced to fit, and the size of the image that shows it exactly,
+// the longest that has `room` cells (mark_text's spaces included), else the shortest: "reduced:
+// 640x400 pixels (107x32 cells) show it exactly", the cells left out where unknown (0) or too
+// long, "reduced; exact at 640x400" in a narrow window. ASCII, as the mark is written in
+// whatever character set the terminal has.
+std::string reduced_note(int width, int height, int columns, int rows, int room);
 // The bytes that draw `text` at `place` (in reverse video), and that blank that place again.
 std::string draw_mark(const MarkPlace& place, std::string_view text);
 std::string erase_mark(const MarkPlace& place);

@@ -1,5 +1,5 @@
-// The mark of an earlier page: beside the image, never over it, and never in the last column;
-// the title only where the user's own comes back.
+// The mark of an earlier or a reduced page: beside the image, never over it, and never in the
+// last column; the title only where the user's own comes back.
 #include "hosts/terminal/earlier_page_mark.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +43,24 @@ TEST(EarlierPageMark, DrawnAndBlankedAtItsPlace) {
   EXPECT_EQ(text, " page 2 of 3, back ");
   EXPECT_EQ(draw_mark(place, text), "\x1b[21;3H\x1b[7m page 2 of 3, back \x1b[m");
   EXPECT_EQ(erase_mark(place), "\x1b[21;3H\x1b[m" + std::string(19, ' '));
+}
+
+// The note of a reduced page: the size that shows it exactly, in as many words as fit.
+TEST(EarlierPageMark, TheNoteOfAReducedPageFitsItsRow) {
+  const struct {
+    int columns, rows, room;
+    const char* note;
+  } cases[] = {
+      {107, 32, 79, "reduced: 640x400 pixels (107x32 cells) show it exactly"},
+      {107, 32, 56, "reduced: 640x400 pixels (107x32 cells) show it exactly"},
+      {107, 32, 55, "reduced: 640x400 pixels show it exactly"},
+      {0, 0, 79, "reduced: 640x400 pixels show it exactly"},  // cells unknown
+      {64, 21, 40, "reduced; exact at 640x400"},
+      {64, 21, 10, "reduced; exact at 640x400"},  // fits nowhere: the shortest
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reduced_note(640, 400, c.columns, c.rows, c.room), c.note) << c.room;
+  }
 }
 
 TEST(EarlierPageMark, TheTitleWhereATitleStackKeepsTheUsers) {

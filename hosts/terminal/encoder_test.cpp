@@ -23,7 +23,7 @@ struct Case {
   std::vector<std::uint8_t> colours;  // besides 0
   int x_scale, y_scale;
   int out_width, out_height;  // 0: uncut
-  bool placed = false;        // out_width × out_height is the area given to place_page
+  bool placed = false;        // out_width × out_height is the area given to fit_page
 };
 
 const Case k_cases[] = {
@@ -34,9 +34,9 @@ const Case k_cases[] = {
     {"all_16_colours", 640, 400, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 1, 1, 0, 0},
     {"three_colours_cut", 640, 350, {7, 15}, 1, 1, 637, 347},
     {"blank", 640, 400, {0}, 1, 1, 0, 0},
-    // A window too small for the page: the text is cut, the status row stays at the bottom.
-    {"cut_keeps_status_row", 640, 400, {7}, 1, 1, 600, 300, true},
-    {"mode6_cut_keeps_status_row", 640, 200, {7, 15}, 1, 2, 640, 301, true},
+    // A window too small for the page: the page reduced, in grey levels of its colours.
+    {"reduced", 640, 400, {7}, 1, 1, 480, 300, true},
+    {"mode6_reduced_two_colours_of_text", 640, 200, {7, 15}, 1, 1, 400, 250, true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -48,22 +48,18 @@ class Encoders : public ::testing::TestWithParam<Case> {
   void SetUp() override {
     const Case& c = GetParam();
     page = make_page(c.width, c.height, c.colours, 1234);
+    palette.assign(std::begin(pc::k_ega_palette), std::end(pc::k_ega_palette));
     if (c.placed) {
-      picture = place_page(page.data(), c.width, c.height, c.height == 200 ? 6 : 0x74,
-                           Area{c.out_width, c.out_height});
-      ASSERT_EQ(picture.y_scale, c.y_scale);
-      // The whole page, then the whole lines of 16 rows that fit above its status row (the
-      // last 25th of its height), then the status row.
-      const RgbImage whole = expected_image(page, c.width, c.x_scale, c.y_scale,
-                                            c.width * c.x_scale, c.height * c.y_scale);
-      const int status = c.height / 25 * c.y_scale;
-      const int line = 16 * c.y_scale;
-      const int height = (c.out_height - status) / line * line + status;
-      expected = RgbImage{c.out_width, height, {}};
-      for (int y = 0; y < height; ++y) {
-        const int from = y < height - status ? y : whole.height - (height - y);
-        for (int x = 0; x < c.out_width; ++x) expected.pixels.push_back(whole.at(x, from));
-      }
+      const PageFit fit =
+          fit_page(c.width, c.height, c.height == 200 ? 6 : 0x74, Area{c.out_width, c.out_height});
+      ASSERT_TRUE(fit.reduced);
+      picture = place_page(page.data(), c.width, c.height, fit, reduced);
+      ASSERT_EQ(picture.out_width, c.out_width);
+      ASSERT_EQ(picture.out_height, c.out_height);
+      // The reduced page's levels, each in its colour.
+      palette.assign(reduced.palette.begin(), reduced.palette.end());
+      expected = RgbImage{reduced.width, reduced.height, {}};
+      for (const std::uint8_t level : reduced.pixels) expected.pixels.push_back(palette[level]);
     } else {
       picture = whole_picture(page.data(), c.width, c.height, c.x_scale, c.y_scale);
       if (c.out_width > 0) picture.out_width = c.out_width;
@@ -77,6 +73,8 @@ class Encoders : public ::testing::TestWithParam<Case> {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::vector<std::uint8_t> page;
+  reduced_page::ReducedPage reduced;
+  std::vector<std::uint32_t> palette;  // the colours the picture may have
   Picture picture;
   RgbImage expected;
   std::filesystem::path dir;
@@ -90,7 +88,7 @@ TEST_P(Encoders, SixelDecodesToThePage) {
                          (dir / "page.png").string())
                             .c_str()),
             0);
-  EXPECT_EQ(first_difference(snapped_to_palette(read_png(dir / "page.png")), expected), "");
+  EXPECT_EQ(first_difference(snapped_to(read_png(dir / "page.png"), palette), expected), "");
 
   // Raster attributes with the image's size, one colour register per colour used.
   const std::string raster = "\x1bP0;1;0q\"1;1;" + std::to_string(picture.out_width) + ";" +

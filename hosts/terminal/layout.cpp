@@ -10,8 +10,6 @@ namespace {
 // xterm's default maxGraphicSize, used when it does not report its limit.
 constexpr int k_xterm_default_graphic_size = 1000;
 constexpr int k_xterm_border = 2;  // pixels on each side, counted in TIOCGWINSZ
-constexpr int k_text_rows = 25;    // the status row is the last of them
-constexpr int k_line_rows = 16;    // a line of text, from the top of the screen: a kanji's height
 
 // The cell size along one side from `pixels` over `cells` cells. The pixels may include up to
 // a cell's worth that no cell uses (xterm resized to a size that is no whole number of cells
@@ -69,26 +67,39 @@ Area image_area(const TerminalGeometry& geometry, const TerminalReport& report, 
   return area;
 }
 
-Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8_t mode,
-                   Area area) {
+PageFit fit_page(int width, int height, std::uint8_t mode, Area area) {
   const int row_repeat = mode == 6 ? 2 : 1;
-  int scale = 1;
-  if (area.width > 0 && area.height > 0 && width > 0 && height > 0) {
-    scale = std::max(1, std::min(area.width / width, area.height / (height * row_repeat)));
+  PageFit fit;
+  fit.exact_width = width;
+  fit.exact_height = height * row_repeat;
+  fit.y_scale = row_repeat;
+  fit.out_width = fit.exact_width;
+  fit.out_height = fit.exact_height;
+  if (area.width <= 0 || area.height <= 0 || width <= 0 || height <= 0) return fit;
+  if (area.width < fit.exact_width || area.height < fit.exact_height) {
+    const reduced_page::Size size =
+        reduced_page::fitting_size({fit.exact_width, fit.exact_height}, {area.width, area.height});
+    fit.y_scale = 1;
+    fit.out_width = size.width;
+    fit.out_height = size.height;
+    fit.reduced = true;
+    return fit;
   }
-  Picture p = whole_picture(pixels, width, height, scale, scale * row_repeat);
-  if (area.width > 0) p.out_width = std::min(p.out_width, area.width);
-  if (area.height > 0 && area.height < p.out_height) {
-    // Cut at the bottom, but keep the status row, where the prompts are: below the whole lines
-    // of text that fit above it, else below as much as fits, else the status row's top.
-    const int full_height = p.out_height;
-    const int status_height = height / k_text_rows * p.y_scale;
-    const int line_height = k_line_rows * p.y_scale;
-    const int lines = (area.height - status_height) / line_height;
-    p.out_height = lines > 0 ? lines * line_height + status_height : area.height;
-    p.tail_out = std::max(0, p.out_height - status_height);
-    p.tail_skip = full_height - status_height - p.tail_out;
-  }
+  const int scale = std::min(area.width / fit.exact_width, area.height / fit.exact_height);
+  fit.x_scale = scale;
+  fit.y_scale = scale * row_repeat;
+  fit.out_width = width * scale;
+  fit.out_height = fit.exact_height * scale;
+  return fit;
+}
+
+Picture place_page(const std::uint8_t* pixels, int width, int height, const PageFit& fit,
+                   reduced_page::ReducedPage& reduced) {
+  if (!fit.reduced) return whole_picture(pixels, width, height, fit.x_scale, fit.y_scale);
+  reduced_page::reduce(pixels, width, height, fit.exact_height / height,
+                       {fit.out_width, fit.out_height}, reduced);
+  Picture p = whole_picture(reduced.pixels.data(), reduced.width, reduced.height, 1, 1);
+  p.palette = reduced.palette.data();
   return p;
 }
 
@@ -111,7 +122,7 @@ std::optional<CellPlacement> terminal_enlargement(const Picture& shown,
   if (protocol != Protocol::kitty || report.version.rfind("kitty(", 0) != 0) return std::nullopt;
   if (shown.x_scale == 1 && shown.y_scale == 1) return std::nullopt;
   if (shown.out_width != shown.width * shown.x_scale ||
-      shown.out_height != shown.height * shown.y_scale || shown.tail_out != INT_MAX) {
+      shown.out_height != shown.height * shown.y_scale) {
     return std::nullopt;
   }
   if (geometry.cell_width <= 0 || geometry.cell_height <= 0) return std::nullopt;

@@ -1,10 +1,12 @@
 // Where the page goes in the terminal and how large: at the top-left, enlarged by the largest
-// whole number that still fits, mode 6's 200 rows drawn twice each to keep the glyphs' shape.
+// whole number that still fits, mode 6's 200 rows drawn twice each to keep the glyphs' shape;
+// in a terminal too small for it, reduced to the largest size of that shape that fits.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "hosts/reduced_page.h"
 #include "hosts/terminal/picture.h"
 #include "hosts/terminal/protocol_choice.h"
 #include "hosts/terminal/terminal_probe.h"
@@ -41,16 +43,27 @@ struct Area {
 // graphics size limit.
 Area image_area(const TerminalGeometry& geometry, const TerminalReport& report, Protocol protocol);
 
-// The page of a graphics screen in that area: scaled to fit when the area is known (at least 1),
-// cut to the area when even scale 1 is too large; a page cut at the bottom still shows its
-// status row, below as much of the text as fits.
-Picture place_page(const std::uint8_t* pixels, int width, int height, std::uint8_t mode, Area area);
+// How a page of a graphics screen is shown in that area: enlarged by the largest whole number
+// that fits (1 when the area is unknown), exact pixels; where even scale 1 does not fit, the whole
+// page reduced to the largest image of its shape that fits, so that no text is lost.
+struct PageFit {
+  int x_scale = 1, y_scale = 1;       // the enlargement (y_scale: mode 6's rows twice)
+  int out_width = 0, out_height = 0;  // of the image
+  bool reduced = false;
+  int exact_width = 0, exact_height = 0;  // the image at scale 1, which shows the page exactly
+};
+PageFit fit_page(int width, int height, std::uint8_t mode, Area area);
+
+// The page as `fit` has it: its own pixels enlarged, or the reduced image, made in `reduced`
+// (which the picture then points into).
+Picture place_page(const std::uint8_t* pixels, int width, int height, const PageFit& fit,
+                   reduced_page::ReducedPage& reduced);
 
 // Whether the terminal itself should enlarge `shown` (the page as place_page has it): kitty
 // scales a placement to its c= × r= cells by nearest neighbour, which is exact for whole-number
 // scales once the enlarged image fills whole cells; the picture is then sent at scale 1, a
 // fraction of the bytes. Only for kitty itself (other terminals with its protocol may smooth),
-// only for an enlarged picture shown whole, and only when the padded picture fits the terminal.
+// only for an enlarged picture, and only when the padded picture fits the terminal.
 std::optional<CellPlacement> terminal_enlargement(const Picture& shown,
                                                   const TerminalGeometry& geometry,
                                                   const TerminalReport& report, Protocol protocol);

@@ -14,6 +14,7 @@ struct Case {
   TerminalReport report;
   Protocol protocol;
   int x_scale, y_scale, out_width, out_height;
+  bool reduced = false;
 };
 
 TerminalReport xterm(int max_width, int max_height) {
@@ -24,7 +25,7 @@ TerminalReport xterm(int max_width, int max_height) {
   return r;
 }
 
-TEST(Layout, LargestWholeScaleThatFitsElseCut) {
+TEST(Layout, LargestWholeScaleThatFitsElseReduced) {
   const TerminalReport kitty;
   const Case cases[] = {
       {"unknown size: as it is", 640, 400, 0x74, {}, kitty, Protocol::kitty, 1, 1, 640, 400},
@@ -41,8 +42,31 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
        400},
       {"HiDPI kitty", 640, 400, 0x74, {100, 45, 20, 40}, kitty, Protocol::kitty, 3, 3, 1920, 1200},
       {"HiDPI mode 6", 640, 200, 6, {100, 45, 20, 40}, kitty, Protocol::kitty, 3, 6, 1920, 1200},
-      // Cut to the whole lines of text that fit above the status row, and the status row.
-      {"too small: cut", 640, 350, 0x10, {60, 20, 10, 15}, kitty, Protocol::kitty, 1, 1, 600, 286},
+      // The whole page reduced to the largest size of its shape that fits.
+      {"too small: reduced",
+       640,
+       350,
+       0x10,
+       {60, 20, 10, 15},
+       kitty,
+       Protocol::kitty,
+       1,
+       1,
+       548,
+       300,
+       true},
+      {"mode 6 reduced in its shown shape",
+       640,
+       200,
+       6,
+       {60, 20, 10, 15},
+       kitty,
+       Protocol::kitty,
+       1,
+       1,
+       480,
+       300,
+       true},
       // Sixel keeps off the last text row.
       {"sixel off the last row",
        640,
@@ -66,7 +90,7 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
        1,
        640,
        400},
-      {"sixel last row cut",
+      {"sixel off the last row: reduced",
        640,
        400,
        0x74,
@@ -75,8 +99,9 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
        Protocol::sixel,
        1,
        1,
-       640,
-       368},
+       608,
+       380,
+       true},
       // xterm's graphics limit bounds the scale.
       {"xterm in display mode keeps off the last row too",
        640,
@@ -88,7 +113,8 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
        1,
        1,
        600,
-       368},
+       375,
+       true},
       {"xterm limit",
        640,
        400,
@@ -115,11 +141,15 @@ TEST(Layout, LargestWholeScaleThatFitsElseCut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Area area = image_area(c.geometry, c.report, c.protocol);
-    const Picture p = place_page(nullptr, c.width, c.height, c.mode, area);
+    const PageFit p = fit_page(c.width, c.height, c.mode, area);
     EXPECT_EQ(p.x_scale, c.x_scale);
     EXPECT_EQ(p.y_scale, c.y_scale);
     EXPECT_EQ(p.out_width, c.out_width);
     EXPECT_EQ(p.out_height, c.out_height);
+    EXPECT_EQ(p.reduced, c.reduced);
+    // The size that shows the page exactly: its own, mode 6's rows twice.
+    EXPECT_EQ(p.exact_width, c.width);
+    EXPECT_EQ(p.exact_height, c.mode == 6 ? 2 * c.height : c.height);
   }
 }
 
@@ -169,9 +199,9 @@ TEST(Layout, CellSizeFromTheReportsElseFromThePixels) {
   EXPECT_EQ(terminal_geometry({0, 0, 1000, 600}, xterm_report).cell_width, 0);
 }
 
-// Windows smaller than the page: the status row is on screen whenever a line of text and the
-// status row fit, below whole lines of text.
-TEST(Layout, SmallWindowsKeepTheStatusRow) {
+// Windows smaller than the page show all of it, reduced to the largest size of its shape that
+// the cells allow: the status row, its last rows, is in view with every line above it.
+TEST(Layout, SmallWindowsShowTheWholePageReduced) {
   TerminalReport xterm_report;
   xterm_report.version = "XTerm(379)";
   const struct {
@@ -181,16 +211,15 @@ TEST(Layout, SmallWindowsKeepTheStatusRow) {
     int cell_width, cell_height;      // as the terminal draws them
     std::uint8_t mode;
     int page_height;
-    int lines;  // of text shown above the status row
   } cases[] = {
-      {"xterm 420 x 300, default mode", Protocol::sixel, 420, 300, 10, 20, 6, 200, 7},
-      {"xterm 660 x 300, /e", Protocol::sixel, 660, 300, 10, 20, 0x10, 350, 15},
-      {"xterm 500 x 330, /t", Protocol::sixel, 500, 330, 10, 20, 0x74, 400, 17},
-      {"xterm 420 x 300, 6 x 13 cells", Protocol::sixel, 420, 300, 6, 13, 6, 200, 8},
-      {"kitty 450 x 300, /t", Protocol::kitty, 450, 300, 9, 18, 0x74, 400, 17},
-      {"kitty 450 x 300, default mode", Protocol::kitty, 450, 300, 9, 18, 6, 200, 8},
-      {"one line and the status row just fit", Protocol::kitty, 640, 36, 10, 36, 0x74, 400, 1},
-      {"mode 6: one line and the status row", Protocol::kitty, 640, 48, 10, 48, 6, 200, 1},
+      {"xterm's default 80 x 24, default mode", Protocol::sixel, 484, 316, 6, 13, 6, 200},
+      {"xterm's default 80 x 24, /t", Protocol::sixel, 484, 316, 6, 13, 0x74, 400},
+      {"xterm 420 x 300, default mode", Protocol::sixel, 420, 300, 10, 20, 6, 200},
+      {"xterm 660 x 300, /e", Protocol::sixel, 660, 300, 10, 20, 0x10, 350},
+      {"xterm 500 x 330, /t", Protocol::sixel, 500, 330, 10, 20, 0x74, 400},
+      {"kitty 450 x 300, /t", Protocol::kitty, 450, 300, 9, 18, 0x74, 400},
+      {"kitty 400 x 260, default mode", Protocol::kitty, 400, 260, 8, 17, 6, 200},
+      {"one text row", Protocol::kitty, 640, 36, 10, 36, 0x74, 400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,43 +234,23 @@ TEST(Layout, SmallWindowsKeepTheStatusRow) {
                           (c.window_height - border) / c.cell_height, c.window_width,
                           c.window_height};
     const TerminalGeometry g = terminal_geometry(size, report);
-    const Picture p =
-        place_page(nullptr, 640, c.page_height, c.mode, image_area(g, report, c.protocol));
-    // On screen: above the last text row for sixel, in the rows the terminal has.
-    const int visible = (sixel ? size.rows - 1 : size.rows) * c.cell_height;
-    EXPECT_LE(p.out_height, visible);
-    const int status = c.page_height / 25;
-    const int line = 16 * p.y_scale;
-    EXPECT_EQ(p.tail_out, c.lines * line);
-    EXPECT_EQ(p.out_height, c.lines * line + status * p.y_scale);
-    // The image's last rows are the page's status row.
-    EXPECT_EQ(p.source_row(p.tail_out), c.page_height - status);
-    EXPECT_EQ(p.source_row(p.out_height - 1), c.page_height - 1);
-    EXPECT_EQ(p.source_row(p.tail_out - 1), c.lines * 16 - 1);
-  }
-}
-
-// Less than a line and the status row: as much of the page as fits, the status row kept, or at
-// least its top.
-TEST(Layout, TinyWindowsShowWhatTheyCanOfTheStatusRow) {
-  const struct {
-    const char* name;
-    int area_height;
-    int tail_out, first_tail_row;  // of the picture: where its tail starts, and from which row
-  } cases[] = {
-      {"a sliver of text and the status row", 30, 14, 384},
-      {"the status row only", 16, 0, 384},
-      {"part of the status row", 10, 0, 384},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Picture p = place_page(nullptr, 640, 400, 0x74, Area{640, c.area_height});
-    EXPECT_EQ(p.out_height, c.area_height);
-    EXPECT_EQ(p.tail_out, c.tail_out);
-    EXPECT_EQ(p.source_row(c.tail_out), c.first_tail_row);
-    if (c.tail_out > 0) {
-      EXPECT_EQ(p.source_row(0), 0);
+    const PageFit p = fit_page(640, c.page_height, c.mode, image_area(g, report, c.protocol));
+    ASSERT_TRUE(p.reduced);
+    // Within the cells: above the last text row for sixel.
+    const int visible_width = size.columns * c.cell_width;
+    const int visible_height = (sixel ? size.rows - 1 : size.rows) * c.cell_height;
+    EXPECT_LE(p.out_width, visible_width);
+    EXPECT_LE(p.out_height, visible_height);
+    // As large as can be: one side takes the whole of the cells' side, the other its share.
+    const int shown_height = c.mode == 6 ? 2 * c.page_height : c.page_height;
+    if (p.out_width == visible_width) {
+      EXPECT_EQ(p.out_height, shown_height * visible_width / 640);
+    } else {
+      EXPECT_EQ(p.out_height, visible_height);
+      EXPECT_EQ(p.out_width, 640 * visible_height / shown_height);
     }
+    EXPECT_EQ(p.x_scale, 1);
+    EXPECT_EQ(p.y_scale, 1);
   }
 }
 
@@ -302,7 +311,7 @@ TEST(Layout, TerminalEnlargesInWholeCells) {
        0,
        0},
       {"padding would not fit", 400, 0x74, {140, 43, 10, 19}, &kitty, Protocol::kitty, 0, 0, 0, 0},
-      {"cut page", 400, 0x74, {60, 20, 10, 15}, &kitty, Protocol::kitty, 0, 0, 0, 0},
+      {"reduced page", 400, 0x74, {60, 20, 10, 15}, &kitty, Protocol::kitty, 0, 0, 0, 0},
       {"no cell size", 200, 6, {100, 40, 0, 0}, &kitty, Protocol::kitty, 0, 0, 0, 0},
       {"another terminal",
        200,
@@ -316,10 +325,13 @@ TEST(Layout, TerminalEnlargesInWholeCells) {
        0},
       {"sixel", 200, 6, {100, 41, 10, 20}, &kitty, Protocol::sixel, 0, 0, 0, 0},
   };
+  const std::vector<std::uint8_t> page(640 * 400);
+  reduced_page::ReducedPage reduced;
   for (const Enlargement& c : cases) {
     SCOPED_TRACE(c.name);
     const Area area = image_area(c.geometry, *c.report, c.protocol);
-    const Picture shown = place_page(nullptr, 640, c.height, c.mode, area);
+    const Picture shown =
+        place_page(page.data(), 640, c.height, fit_page(640, c.height, c.mode, area), reduced);
     const std::optional<CellPlacement> cells =
         terminal_enlargement(shown, c.geometry, *c.report, c.protocol);
     ASSERT_EQ(cells.has_value(), c.columns > 0);

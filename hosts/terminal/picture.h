@@ -1,11 +1,12 @@
-// A page as a terminal receives it: the emulated screen's pixels, enlarged by whole numbers and
-// cut to the part of the terminal that can show it.
+// A page as a terminal receives it: the emulated screen's pixels enlarged by whole numbers, or a
+// reduced page's grey levels.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "pc/screen.h"
 
 namespace terminal {
 
@@ -14,14 +15,14 @@ struct Picture {
   int width = 0, height = 0;             // of the source, in pixels
   int x_scale = 1, y_scale = 1;          // each source pixel becomes x_scale × y_scale pixels
   int out_width = 0, out_height = 0;     // of the image sent; at most width × x_scale etc.
-  // A page cut at the bottom keeps its status row in view: the image rows from `tail_out` on
-  // show the page's last rows, `tail_skip` rows further down.
-  int tail_out = INT_MAX, tail_skip = 0;
+  // 0xRRGGBB of each colour number (16 entries): a reduced page's own; the EGA colours if null.
+  const std::uint32_t* palette = nullptr;
 
-  // The source row that image row `out_y` shows.
-  int source_row(int out_y) const {
-    return (out_y >= tail_out ? out_y + tail_skip : out_y) / y_scale;
+  std::uint32_t rgb(std::uint8_t colour) const {
+    return (palette != nullptr ? palette : pc::k_ega_palette)[colour & 15];
   }
+  // The source row that image row `out_y` shows.
+  int source_row(int out_y) const { return out_y / y_scale; }
   const std::uint8_t* row(int out_y) const {
     return pixels + static_cast<std::size_t>(source_row(out_y)) * static_cast<std::size_t>(width);
   }

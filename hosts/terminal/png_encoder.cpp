@@ -222,7 +222,7 @@ std::vector<std::uint8_t> encode_png(const Picture& picture, int width, int heig
   chunk = out.size();
   open_chunk(out, "PLTE");
   for (const std::uint8_t colour : pixels.colours) {
-    const std::uint32_t rgb = pc::k_ega_palette[colour & 15];
+    const std::uint32_t rgb = picture.rgb(colour);
     const std::uint8_t entry[3] = {static_cast<std::uint8_t>(rgb >> 16),
                                    static_cast<std::uint8_t>(rgb >> 8),
                                    static_cast<std::uint8_t>(rgb)};

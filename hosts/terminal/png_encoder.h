@@ -21,8 +21,8 @@ struct PngPixels {
 // when these are larger; `pixels` keeps its storage from one call to the next.
 void pack_png_pixels(const Picture& picture, PngPixels& pixels, int width = 0, int height = 0);
 
-// An indexed-colour PNG of the picture: one palette entry per colour used (EGA palette), 1, 2, 4
-// or 8 bits a pixel, whichever holds them; padded as pack_png_pixels does.
+// An indexed-colour PNG of the picture: one palette entry per colour used (its picture.rgb), 1, 2,
+// 4 or 8 bits a pixel, whichever holds them; padded as pack_png_pixels does.
 std::vector<std::uint8_t> encode_png(const Picture& picture, int width = 0, int height = 0);
 
 }  // namespace terminal

@@ -1,16 +1,18 @@
 // volmi in real terminals under Xvfb, paging back (keys and the wheel) and following the window:
 // an earlier page shown exactly as volmi-shot's, told by a mark beside it and (xterm, kitty) the
 // window title, the user's title given back; xterm grown after start gets the larger scale; small
-// windows keep the status row in view. Skips when Xvfb, the terminal, xdotool or ImageMagick's
+// windows show the whole page reduced. Skips when Xvfb, the terminal, xdotool or ImageMagick's
 // import are missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "hosts/reduced_page.h"
 #include "testing/terminal/terminal_under_x.h"
 
 namespace terminal {
@@ -19,25 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 using namespace terminal::testing;
 
-// The page as the terminal shows it: enlarged, or cut to `width` × `height` pixels as volmi cuts
-// a page too large: the whole lines of text (16 rows) that fit above the status row (the page's
-// last 25th), then the status row.
-RgbImage shown_page(const IndexedImage& page, int x_scale, int y_scale, int width = 0,
-                    int height = 0) {
-  const int full_width = page.width * x_scale, full_height = page.height * y_scale;
-  if (width == 0 || (width >= full_width && height >= full_height)) {
-    return expected_image(page.pixels, page.width, x_scale, y_scale, full_width, full_height);
-  }
-  const int status = page.height / 25 * y_scale, line = 16 * y_scale;
-  const int text = (height - status) / line * line;
-  const RgbImage whole =
-      expected_image(page.pixels, page.width, x_scale, y_scale, full_width, full_height);
-  RgbImage cut{std::min(width, full_width), text + status, {}};
-  for (int y = 0; y < cut.height; ++y) {
-    const int from = y < text ? y : full_height - status + (y - text);
-    for (int x = 0; x < cut.width; ++x) cut.pixels.push_back(whole.at(x, from));
-  }
-  return cut;
+// The page as the terminal shows it, enlarged.
+RgbImage shown_page(const IndexedImage& page, int x_scale, int y_scale) {
+  return expected_image(page.pixels, page.width, x_scale, y_scale, page.width * x_scale,
+                        page.height * y_scale);
 }
 
 // How many colours the screen has in a rectangle: 1 where nothing is drawn.
@@ -166,54 +153,99 @@ struct SmallCase {
   const char* name;
   const char* terminal;
   const char* mode;
-  int width, height;  // of the window, in pixels
+  int width, height;  // of the window, in pixels; 0: xterm as a newcomer starts it (484 × 316)
 };
 
 void PrintTo(const SmallCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The size of the last frame volmi's trace tells, if it was reduced.
+std::pair<int, int> reduced_size(const std::string& trace) {
+  int width = 0, height = 0;
+  const std::size_t at = trace.rfind("frame ");
+  if (at == std::string::npos || trace.find("(reduced)", at) == std::string::npos) return {0, 0};
+  std::sscanf(trace.c_str() + at, "frame %dx%d", &width, &height);
+  return {width, height};
+}
+
 class RealTerminalSmall : public ::testing::TestWithParam<SmallCase> {};
 
-TEST_P(RealTerminalSmall, TheStatusRowStaysInView) {
+// The whole page, reduced: exactly the levels of its reduction, no lit pixel of it lost, the
+// mark below it; the next page too. With VOLMI_TEST_SHOTS set, the screenshots are kept.
+TEST_P(RealTerminalSmall, TheWholePageReduced) {
   const SmallCase& c = GetParam();
   TerminalUnderX x;
   const bool xterm = std::string(c.terminal) == "xterm";
-  Launch launch{c.terminal, c.mode, c.width, c.height};
-  launch.hold = xterm;  // xterm is made small before volmi starts
+  const bool kitty = std::string(c.terminal) == "kitty";
+  const bool resized = !kitty && c.width > 0;
+  Launch launch{c.terminal, c.mode};
+  if (kitty) {
+    launch.kitty_width = c.width;
+    launch.kitty_height = c.height;
+  }
+  launch.xterm_defaults = xterm && c.width == 0;
+  launch.hold = resized;  // xterm and mlterm are made small before volmi starts
   launch.name = std::string("small-") + c.name;
   const std::string why = x.start(launch);
   if (!why.empty()) GTEST_SKIP() << why;
-  if (xterm) {
+  if (resized) {
     // volmi is not started yet: a terminal that shows no window is the machine's trouble.
     if (const std::string trouble = x.wait_for_window(); !trouble.empty()) GTEST_SKIP() << trouble;
     x.resize(c.width, c.height);
     std::this_thread::sleep_for(300ms);
     x.go();
   }
-  ASSERT_TRUE(x.wait_for_quiet_screen()) << x.file("trace.txt");
-  const auto [columns, rows] = x.cells();
-  const auto [cell_width, cell_height] = x.cell_size();
-  ASSERT_GT(rows, 0);
-  // sixel keeps off the last text row.
-  const int visible_rows = xterm ? rows - 1 : rows;
-  const IndexedImage page = x.shot_page("");
-  ASSERT_GT(page.width, 0);
-  const int y_scale = page.height == 200 ? 2 : 1;
-  ASSERT_LT(visible_rows * cell_height, page.height * y_scale) << "the page fits the window";
-  EXPECT_EQ(x.compare_screen(
-                shown_page(page, 1, y_scale, columns * cell_width, visible_rows * cell_height)),
-            "")
-      << x.file("trace.txt") << columns << "x" << rows;
+  std::size_t frames = 0;
+  for (const char* keys : {"", "space"}) {
+    SCOPED_TRACE(std::string("after ") + (*keys ? keys : "nothing"));
+    if (*keys) {
+      x.type(keys);
+      ASSERT_TRUE(wait_until(
+          [&] { return TerminalUnderX::frame_count(x.file("trace.txt")) > frames; }, 10s));
+    }
+    ASSERT_TRUE(x.wait_for_quiet_screen()) << x.file("trace.txt");
+    frames = TerminalUnderX::frame_count(x.file("trace.txt"));
+    const auto [width, height] = reduced_size(x.file("trace.txt"));
+    ASSERT_GT(width, 0) << "not reduced: " << x.file("trace.txt");
+    const auto [columns, rows] = x.cells();
+    const auto [cell_width, cell_height] = x.cell_size();
+    EXPECT_LE(width, columns * cell_width);
+    EXPECT_LT(height, rows * cell_height);
+    const IndexedImage page = x.shot_page(keys);
+    ASSERT_GT(page.width, 0);
+    const int row_repeat = page.height == 200 ? 2 : 1;
+    reduced_page::ReducedPage reduced;
+    reduced_page::reduce(page.pixels.data(), page.width, page.height, row_repeat, {width, height},
+                         reduced);
+    const std::vector<std::uint32_t> colours(reduced.palette.begin(), reduced.palette.end());
+    RgbImage expected{width, height, {}};
+    for (const std::uint8_t level : reduced.pixels) expected.pixels.push_back(colours[level]);
+    std::pair<int, int> at;
+    RgbImage screen;
+    EXPECT_EQ(x.compare_screen(expected, &at, &colours, &screen), "") << x.file("trace.txt");
+    EXPECT_EQ(first_lost_pixel(page.pixels, page.width, page.height, row_repeat, screen, at.first,
+                               at.second, width, height),
+              "");
+    // The mark on the row below the image.
+    const int below = at.second + (height + cell_height - 1) / cell_height * cell_height;
+    EXPECT_GT(colours_in(screen, at.first, below, 20 * cell_width, cell_height), 1u) << "no mark";
+  }
   x.type("shift+q");
   ASSERT_TRUE(wait_until([&] { return !x.file("status.txt").empty(); }, 10s));
   EXPECT_EQ(x.file("status.txt"), "1\n");
 }
 
 const SmallCase k_small[] = {
-    {"xterm_420x300_mode6", "xterm", "", 420, 300}, {"xterm_660x300_350", "xterm", "/e", 660, 300},
-    {"xterm_500x330_400", "xterm", "/t", 500, 330}, {"kitty_450x300_mode6", "kitty", "", 450, 300},
-    {"kitty_450x300_400", "kitty", "/t", 450, 300},
+    {"xterm_default_80x24_400", "xterm", "/t", 0, 0},
+    {"xterm_default_80x24_mode6", "xterm", "", 0, 0},
+    {"kitty_484x316_400", "kitty", "/t", 484, 316},
+    {"xterm_420x300_mode6", "xterm", "", 420, 300},
+    {"xterm_660x300_350", "xterm", "/e", 660, 300},
+    {"xterm_500x330_400", "xterm", "/t", 500, 330},
+    {"kitty_450x300_mode6", "kitty", "", 450, 300},
+    {"kitty_400x260_400", "kitty", "/t", 400, 260},
+    {"mlterm_400x260_400", "mlterm", "/t", 400, 260},
 };
 INSTANTIATE_TEST_SUITE_P(Windows, RealTerminalSmall, ::testing::ValuesIn(k_small),
                          [](const auto& test) { return std::string(test.param.name); });

@@ -261,7 +261,7 @@ void append_sixel(const Picture& picture, std::string& frame, const FrameSink& s
     out.number(colour);
     if (defined[colour]) return;
     defined[colour] = true;
-    const std::uint32_t rgb = pc::k_ega_palette[colour & 15];
+    const std::uint32_t rgb = picture.rgb(colour);
     out.put(";2;", 3);
     out.number(percent(rgb >> 16 & 0xFF));
     out.put(';');
@@ -276,6 +276,11 @@ void append_sixel(const Picture& picture, std::string& frame, const FrameSink& s
   out.number(picture.out_height);
   select(background);
   select(foreground);
+  // A reduced page's levels are all defined before the first band: xterm 379 left black the
+  // pixels of a band in which a colour register was first defined.
+  if (picture.palette != nullptr) {
+    for (const std::uint8_t colour : colours_used(picture)) select(colour);
+  }
 
   for (int b = 0; b < bands; ++b) {
     const int rows = std::min(6, picture.out_height - b * 6);
@@ -302,25 +307,37 @@ void append_sixel(const Picture& picture, std::string& frame, const FrameSink& s
         }
       }
     } else {
-      // More colours: a plane for each that the band has.
-      std::array<bool, 256> in_band{};
+      // More colours (a reduced page's grey levels): a plane for each that the band has, their
+      // bits gathered in one pass over the band.
+      std::array<int, 256> plane_of;
+      plane_of.fill(-1);
+      int planes = 0;
       for (int i = 0; i < rows; ++i) {
-        for (int x = 0; x < columns; ++x) in_band[band[i][x]] = true;
+        for (int x = 0; x < columns; ++x) {
+          int& plane = plane_of[band[i][x]];
+          if (plane < 0) plane = planes++;
+        }
+      }
+      colour_bits.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(planes), 0);
+      for (int i = 0; i < rows; ++i) {
+        const auto bit = static_cast<std::uint8_t>(1u << i);
+        for (int x = 0; x < columns; ++x) {
+          colour_bits[static_cast<std::size_t>(plane_of[band[i][x]]) *
+                          static_cast<std::size_t>(columns) +
+                      static_cast<std::size_t>(x)] |= bit;
+        }
       }
       for (int colour = 0; colour < 256; ++colour) {
-        if (!in_band[static_cast<std::size_t>(colour)] || colour == background) continue;
-        std::fill(colour_bits.begin(), colour_bits.end(), std::uint8_t{0});
-        for (int i = 0; i < rows; ++i) {
-          const auto bit = static_cast<std::uint8_t>(1u << i);
-          for (int x = 0; x < columns; ++x) {
-            colour_bits[static_cast<std::size_t>(x)] |= band[i][x] == colour ? bit : 0;
-          }
-        }
+        const int plane = plane_of[static_cast<std::size_t>(colour)];
+        if (plane < 0 || colour == background) continue;
         out.room(1);
         out.put('$');
         select(static_cast<std::uint8_t>(colour));
         out.room(plane_room(picture.out_width));
-        put_plane(out, colour_bits.data(), columns, picture.x_scale, picture.out_width);
+        put_plane(out,
+                  colour_bits.data() +
+                      static_cast<std::size_t>(plane) * static_cast<std::size_t>(columns),
+                  columns, picture.x_scale, picture.out_width);
       }
     }
     if (sink && out.length() >= k_sixel_flush_bytes) out.flush(sink);

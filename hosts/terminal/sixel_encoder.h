@@ -10,7 +10,7 @@
 namespace terminal {
 
 // The whole DCS string, ESC P ... ESC \, appended to `frame`. Raster attributes sent; colour
-// register n holds colour number n (EGA palette), defined for the colours used. Each band
+// register n holds colour number n (its picture.rgb), defined for the colours used. Each band
 // paints the background colour (the top-left pixel's) over all its pixels, then each other
 // colour where it is, so every pixel is painted and a page of text costs little more than its
 // lit pixels. Runs of 4 or more as !n, the rows below the picture in the last band left out,

@@ -17,6 +17,9 @@ constexpr std::size_t k_longest_reply = 512;
 // A 1×1 RGB test image; kitty answers OK.
 constexpr const char* k_kitty_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr const char* k_da1 = "\x1b[c";  // answered by every terminal
+// XTSMGRAPHICS, sixel geometry: asked only of a terminal whose DA1 lists sixel (kitty logs a
+// parse error for it).
+constexpr const char* k_sixel_geometry = "\x1b[?2;1;0S";
 
 using Clock = std::chrono::steady_clock;
 
@@ -75,10 +78,9 @@ int TerminalReport::xterm_patch() const {
 std::string probe_queries(bool kitty_query) {
   std::string queries = kitty_query ? k_kitty_query : "";
   return queries +
-         "\x1b[>q"       // XTVERSION
-         "\x1b[?2;1;0S"  // XTSMGRAPHICS: sixel geometry
-         "\x1b[14t"      // text area in pixels
-         "\x1b[16t"      // cell size in pixels
+         "\x1b[>q"   // XTVERSION
+         "\x1b[14t"  // text area in pixels
+         "\x1b[16t"  // cell size in pixels
          + k_da1;
 }
 
@@ -191,15 +193,25 @@ ProbeResult finish_probe(int fd, const SentProbe& probe, std::chrono::millisecon
   ReplyReader reader;
   read_replies(fd, probe.sent + limit, reader);
   ProbeResult result{reader.report(), reader.typed(), {}, {}};
-  result.report.multiplexer = identify_multiplexer(result.report, probe.hints);
-  if (probe.hints.any() && result.report.answered &&
-      result.report.multiplexer == Multiplexer::none) {
-    // Started from inside a multiplexer, but talking to a terminal: it has the kitty query yet
-    // to answer.
+  TerminalReport& report = result.report;
+  report.multiplexer = identify_multiplexer(report, probe.hints);
+  // A second round where the answers call for it: started from inside a multiplexer, but
+  // talking to a terminal, it has the kitty query yet to answer; a sixel terminal is asked its
+  // sixel geometry.
+  const bool kitty_query =
+      probe.hints.any() && report.answered && report.multiplexer == Multiplexer::none;
+  const bool sixel_query = report.answered && report.sixel;
+  if (kitty_query || sixel_query) {
     ReplyReader second;
-    write_queries(fd, std::string(k_kitty_query) + k_da1);
+    std::string queries = kitty_query ? k_kitty_query : "";
+    if (sixel_query) queries += k_sixel_geometry;
+    write_queries(fd, queries + k_da1);
     read_replies(fd, Clock::now() + limit, second);
-    result.report.kitty_graphics = second.report().kitty_graphics;
+    if (kitty_query) report.kitty_graphics = second.report().kitty_graphics;
+    if (sixel_query) {
+      report.sixel_max_width = second.report().sixel_max_width;
+      report.sixel_max_height = second.report().sixel_max_height;
+    }
     result.typed += second.typed();
   }
   const auto end = Clock::now();
@@ -216,13 +228,13 @@ MultiplexerHints environment_hints() {
   return multiplexer_hints(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
 }
 
-std::string measure_queries() {
-  return std::string("\x1b[?2;1;0S\x1b[14t\x1b[16t") + k_da1;
+std::string measure_queries(bool sixel) {
+  return std::string(sixel ? k_sixel_geometry : "") + "\x1b[14t\x1b[16t" + k_da1;
 }
 
 std::string measure_again(int fd, std::chrono::milliseconds limit, TerminalReport& report) {
   ReplyReader reader;
-  write_queries(fd, measure_queries());
+  write_queries(fd, measure_queries(report.sixel));
   read_replies(fd, Clock::now() + limit, reader);
   if (reader.finished()) {
     const TerminalReport& fresh = reader.report();

@@ -28,8 +28,8 @@ struct TerminalReport {
   int xterm_patch() const;
 };
 
-// The queries: kitty graphics (unless `kitty_query` is false), XTVERSION, XTSMGRAPHICS sixel
-// geometry, CSI 14t, CSI 16t, DA1.
+// The queries: kitty graphics (unless `kitty_query` is false), XTVERSION, CSI 14t, CSI 16t,
+// DA1. XTSMGRAPHICS (sixel geometry) follows in a second round, and only where DA1 lists sixel.
 std::string probe_queries(bool kitty_query = true);
 
 // The multiplexers the environment names: TMUX is set inside tmux, STY inside screen, and both
@@ -88,8 +88,9 @@ struct SentProbe {
 // line) is left out.
 SentProbe send_probe(int fd, MultiplexerHints hints);
 // Reads the replies until the DA1 reply, or until `limit` has passed since the queries went
-// out. Should the answers show a terminal of its own after all where the hints named a
-// multiplexer, a second round asks the kitty query alone.
+// out. A second round, ended by DA1 too, asks what the answers call for: XTSMGRAPHICS of a
+// terminal whose DA1 lists sixel, and the kitty query where the hints named a multiplexer and
+// the answers show a terminal of its own after all.
 ProbeResult finish_probe(int fd, const SentProbe& probe, std::chrono::milliseconds limit);
 
 // Both at once.
@@ -98,8 +99,9 @@ ProbeResult probe_terminal(int fd, std::chrono::milliseconds limit, MultiplexerH
 MultiplexerHints environment_hints();
 
 // What decides the page's scale and placement and changes with the window: XTSMGRAPHICS (xterm
-// reports its window's size there, within its limit), CSI 14t and CSI 16t, then DA1.
-std::string measure_queries();
+// reports its window's size there, within its limit) for a sixel terminal, CSI 14t and CSI 16t,
+// then DA1.
+std::string measure_queries(bool sixel);
 // Asks them again on `fd` (in raw mode) and puts the answers in `report`'s sizes, 0 for those
 // not answered; `report` stays as it was when DA1 does not come within `limit`. Returns the key
 // bytes typed meanwhile.

@@ -20,6 +20,8 @@ using testing::Answers;
 using testing::FakeTerminal;
 
 constexpr auto k_limit = 100ms;
+// The second round a terminal whose DA1 lists sixel is asked: XTSMGRAPHICS, then DA1.
+const std::string k_sixel_round = "\x1b[?2;1;0S\x1b[c";
 
 // The hints are given, not read from the environment the tests run in (a tmux, perhaps).
 ProbeResult probe_in_raw_mode(FakeTerminal& terminal, MultiplexerHints hints = {}) {
@@ -64,8 +66,9 @@ TEST(TerminalProbe, ChoosesFromTheAnswersWithinTheLimit) {
       EXPECT_GE(result.elapsed, k_limit);
       EXPECT_LT(result.elapsed, k_limit + 400ms);
     }
+    // XTSMGRAPHICS only to the sixel terminal, after its DA1 reply.
     const std::string sent = terminal.output();
-    EXPECT_EQ(sent, probe_queries());
+    EXPECT_EQ(sent, probe_queries() + (c.protocol == Protocol::sixel ? k_sixel_round : ""));
   }
 }
 
@@ -128,7 +131,7 @@ TEST(TerminalProbe, RepliesSplitAnywhereAreStillRead) {
 }
 
 TEST(TerminalProbe, InsideAMultiplexerNoStringItWouldMisread) {
-  const std::string kitty_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+  const std::string kitty_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
   struct MuxCase {
     const char* name;
     Answers answers;
@@ -149,7 +152,7 @@ TEST(TerminalProbe, InsideAMultiplexerNoStringItWouldMisread) {
        {true, false},
        Multiplexer::tmux,
        Protocol::sixel,
-       probe_queries(false)},
+       probe_queries(false) + k_sixel_round},
       {"screen",
        Answers::screen49(),
        {false, true},
@@ -181,13 +184,13 @@ TEST(TerminalProbe, InsideAMultiplexerNoStringItWouldMisread) {
        {true, false},
        Multiplexer::none,
        Protocol::sixel,
-       probe_queries(false) + kitty_query},
+       probe_queries(false) + kitty_query + k_sixel_round},
       {"kitty started from screen",
        Answers::kitty(),
        {false, true},
        Multiplexer::none,
        Protocol::kitty,
-       probe_queries(false) + kitty_query},
+       probe_queries(false) + kitty_query + "\x1b[c"},
   };
   for (const MuxCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,7 +228,10 @@ TEST(TerminalProbe, MeasuresAgainAfterAResize) {
     terminal.set_replies(c.replies);
     terminal.type("b");  // typed before the replies come
     const std::string typed = measure_again(terminal.program_side(), 50ms, result.report);
-    EXPECT_EQ(terminal.output().substr(sent), measure_queries());
+    // XTSMGRAPHICS asked again of a sixel terminal only.
+    EXPECT_EQ(terminal.output().substr(sent), measure_queries(before.sixel));
+    EXPECT_EQ(terminal.output().substr(sent).find("\x1b[?2;1;0S"),
+              before.sixel ? 0u : std::string::npos);
     EXPECT_EQ(typed, "b");
     const TerminalReport& r = result.report;
     EXPECT_EQ(r.sixel_max_width, c.sixel_max_width);

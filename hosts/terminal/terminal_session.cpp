@@ -166,9 +166,34 @@ void TerminalSession::measure(bool ask) {
   geometry_ = measure_terminal(tty_, probe_.report);
 }
 
+PageFit TerminalSession::fit_screen(const pc::Screen& screen) {
+  Area area = image_area(geometry_, probe_.report, protocol_);
+  PageFit fit = fit_page(screen.width, screen.height, screen.mode, area);
+  note_.clear();
+  if (!fit.reduced) return fit;
+  const int cw = geometry_.cell_width, ch = geometry_.cell_height;
+  int columns = 0, rows = 0;
+  if (cw > 0 && ch > 0) {
+    columns = (fit.exact_width + cw - 1) / cw;
+    rows = (fit.exact_height + ch - 1) / ch + (protocol_ == Protocol::sixel ? 1 : 0);
+  }
+  // The mark keeps off the last column.
+  const int room = geometry_.columns - 1;
+  note_ = reduced_note(fit.exact_width, fit.exact_height, columns, rows, room);
+  // The note needs cells below or beside the image: where the image takes them all, it leaves
+  // the last text row to the note (if a row can hold it).
+  const int length = static_cast<int>(mark_text(note_).size());
+  if (!mark_place(fit.out_width, fit.out_height, geometry_, length) && ch > 0 &&
+      geometry_.rows > 1 && length <= room) {
+    area.height = std::min(area.height, (geometry_.rows - 1) * ch);
+    fit = fit_page(screen.width, screen.height, screen.mode, area);
+  }
+  return fit;
+}
+
 void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
-  const Area area = image_area(geometry_, probe_.report, protocol_);
-  const Picture picture = place_page(screen.pixels, screen.width, screen.height, screen.mode, area);
+  const PageFit fit = fit_screen(screen);
+  const Picture picture = place_page(screen.pixels, screen.width, screen.height, fit, reduced_);
   const bool moved = !shown_ || picture.out_width != shown_width_ ||
                      picture.out_height != shown_height_ || picture.x_scale != shown_x_scale_ ||
                      picture.y_scale != shown_y_scale_;
@@ -218,8 +243,10 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
                  "frame %dx%d scale %dx%d%s: %zu bytes, drawn in %.2f ms, encoded in %.2f ms, "
                  "written in %.2f ms\n",
                  picture.out_width, picture.out_height, picture.x_scale, picture.y_scale,
-                 cells ? " (enlarged by the terminal)" : "", last_frame_bytes_,
-                 ms(encode_start - pacing_.drawing_since()).count(),
+                 cells         ? " (enlarged by the terminal)"
+                 : fit.reduced ? " (reduced)"
+                               : "",
+                 last_frame_bytes_, ms(encode_start - pacing_.drawing_since()).count(),
                  ms(Clock::now() - encode_start - writing).count(), ms(writing).count());
     std::fflush(trace_);
   }
@@ -236,11 +263,18 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
 void TerminalSession::append_mark(std::string& frame, int width, int height) {
   image_width_ = width;
   image_height_ = height;
+  // The reading tools' words, else which page; and that it is reduced, where both fit; else the
+  // one there is room for.
   const std::string& words = row_.empty() ? where_ : row_;
-  if (!words.empty()) {
-    const std::string text = mark_text(words);
+  std::vector<std::string> texts;
+  if (!words.empty() && !note_.empty()) texts.push_back(mark_text(words + "; " + note_));
+  if (!words.empty()) texts.push_back(mark_text(words));
+  if (!note_.empty()) texts.push_back(mark_text(note_));
+  for (const std::string& text : texts) {
     mark_ = mark_place(width, height, geometry_, static_cast<int>(text.size()));
-    if (mark_) frame += draw_mark(*mark_, text) + "\x1b[H";
+    if (!mark_) continue;
+    frame += draw_mark(*mark_, text) + "\x1b[H";
+    break;
   }
   if (!title_stack_) return;
   const std::string& title = title_.empty() ? where_ : title_;

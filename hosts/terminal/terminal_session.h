@@ -107,8 +107,11 @@ class TerminalSession {
   // Reads what is there; false when the terminal is gone.
   bool read_available(std::vector<KeyEvent>& out);
   void flush_escape_if_due(std::vector<KeyEvent>& out);
-  // The mark and the title of an earlier page, added to `frame` after an image of `width` ×
-  // `height` pixels; an earlier mark is blanked first.
+  // How the page is shown at the measured size, and note_ set to what a reduced page's mark
+  // says ("" for a page not reduced).
+  PageFit fit_screen(const pc::Screen& screen);
+  // The mark (an earlier page, a reduced one) and the title of an earlier page, added to `frame`
+  // after an image of `width` × `height` pixels; an earlier mark is blanked first.
   void append_mark(std::string& frame, int width, int height);
   // The place of the row below the image, `length` cells long; the last text row when the image
   // leaves none.
@@ -133,6 +136,8 @@ class TerminalSession {
   bool shown_ = false;  // a frame is on the screen
   bool stale_ = false;  // the next present() sends a frame whatever the screen's generation
   std::string where_;   // an earlier page is shown: which; "" for the live page
+  std::string note_;    // the page is reduced: what its mark says; "" otherwise
+  reduced_page::ReducedPage reduced_;       // the last reduced page; kept for its storage
   std::optional<MarkPlace> mark_;           // where the mark of an earlier page is on the screen
   std::string row_, title_;                 // the reading tools' words (set_words)
   int image_width_ = 0, image_height_ = 0;  // of the last frame, as append_mark saw it

@@ -17,37 +17,24 @@ int fitting_scale(Size frame, Size bounds) {
   return std::max(1, std::min(bounds.width / frame.width, bounds.height / frame.height));
 }
 
-int status_rows(const pc::Screen& screen) {
-  constexpr int k_text_rows = 25;
-  return screen.height / k_text_rows * row_repeat(screen.mode);
-}
-
-std::vector<Piece> place_frame(Size frame, int status, Size window) {
-  if (frame.width <= 0 || frame.height <= 0 || window.width <= 0 || window.height <= 0) return {};
+std::optional<Placement> place_frame(Size frame, Size window) {
+  if (frame.width <= 0 || frame.height <= 0 || window.width <= 0 || window.height <= 0) {
+    return std::nullopt;
+  }
+  Placement p;
+  Size out;
   if (window.width >= frame.width && window.height >= frame.height) {
     const int scale = fitting_scale(frame, window);
-    const Size out{frame.width * scale, frame.height * scale};
-    return {Piece{
-        {0, 0, frame.width, frame.height},
-        {(window.width - out.width) / 2, (window.height - out.height) / 2, out.width, out.height}}};
+    out = Size{frame.width * scale, frame.height * scale};
+  } else {
+    const reduced_page::Size size =
+        reduced_page::fitting_size({frame.width, frame.height}, {window.width, window.height});
+    out = Size{size.width, size.height};
+    p.reduced = true;
   }
-  const int width = std::min(frame.width, window.width);
-  const int x = (window.width - width) / 2;
-  if (window.height >= frame.height) {
-    const int y = (window.height - frame.height) / 2;
-    return {Piece{{0, 0, width, frame.height}, {x, y, width, frame.height}}};
-  }
-  status = std::clamp(status, 0, frame.height);
-  if (window.height <= status) {
-    // Not even the status row fits: its top rows.
-    const int top = frame.height - status;
-    return {Piece{{0, top, width, window.height}, {x, 0, width, window.height}}};
-  }
-  const int text = window.height - status;
-  std::vector<Piece> pieces{Piece{{0, 0, width, text}, {x, 0, width, text}}};
-  if (status > 0)
-    pieces.push_back(Piece{{0, frame.height - status, width, status}, {x, text, width, status}});
-  return pieces;
+  p.to =
+      Rect{(window.width - out.width) / 2, (window.height - out.height) / 2, out.width, out.height};
+  return p;
 }
 
 std::vector<std::uint32_t> frame_pixels(const pc::Screen& screen) {
@@ -63,6 +50,19 @@ std::vector<std::uint32_t> frame_pixels(const pc::Screen& screen) {
     for (std::size_t x = 0; x < width; ++x) to[x] = 0xFF000000u | pc::k_ega_palette[row[x] & 0x0F];
   }
   return out;
+}
+
+std::vector<std::uint32_t> reduced_pixels(const reduced_page::ReducedPage& reduced) {
+  std::vector<std::uint32_t> out(reduced.pixels.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = 0xFF000000u | reduced.palette[reduced.pixels[i] & 0x0F];
+  }
+  return out;
+}
+
+std::string reduced_title(Size frame) {
+  return " (reduced: " + std::to_string(frame.width) + "\u00d7" + std::to_string(frame.height) +
+         " pixels show it exactly)";
 }
 
 }  // namespace window

@@ -5,23 +5,21 @@
 namespace window {
 namespace {
 
-// Mode 6's rows are drawn twice; the status row is the last of 25 text rows.
-TEST(FrameLayout, ModeSixRowsAreDrawnTwiceTheStatusRowIsTheLastTextRow) {
+// Mode 6's rows are drawn twice.
+TEST(FrameLayout, ModeSixRowsAreDrawnTwice) {
   struct Case {
     std::uint8_t mode;
     int height;
     Size frame;
-    int status_rows;
   };
-  for (const Case c : {Case{6, 200, {640, 400}, 16}, Case{0x10, 350, {640, 350}, 14},
-                       Case{0x74, 400, {640, 400}, 16}}) {
+  for (const Case c :
+       {Case{6, 200, {640, 400}}, Case{0x10, 350, {640, 350}}, Case{0x74, 400, {640, 400}}}) {
     pc::Screen screen;
     screen.mode = c.mode;
     screen.graphics = true;
     screen.width = 640;
     screen.height = c.height;
     EXPECT_EQ(frame_size(screen), c.frame) << int(c.mode);
-    EXPECT_EQ(status_rows(screen), c.status_rows) << int(c.mode);
   }
 }
 
@@ -41,39 +39,37 @@ TEST(FrameLayout, TheLargestWholeScaleThatFitsAtLeastOne) {
   }
 }
 
-TEST(FrameLayout, WholeAndCentredWhereItFitsElseCutAboveTheStatusRow) {
+TEST(FrameLayout, WholeAndCentredWhereItFitsElseReducedToFit) {
   struct Case {
     const char* name;
     Size frame;
-    int status;
     Size window;
-    std::vector<Piece> pieces;
+    std::optional<Placement> placement;
   };
   const Case cases[] = {
-      {"exactly", {640, 400}, 16, {640, 400}, {{{0, 0, 640, 400}, {0, 0, 640, 400}}}},
-      {"borders", {640, 400}, 16, {700, 420}, {{{0, 0, 640, 400}, {30, 10, 640, 400}}}},
-      {"scale 2", {640, 350}, 14, {1400, 800}, {{{0, 0, 640, 350}, {60, 50, 1280, 700}}}},
-      {"narrow", {640, 400}, 16, {500, 420}, {{{0, 0, 500, 400}, {0, 10, 500, 400}}}},
-      {"low",
-       {640, 400},
-       16,
-       {700, 300},
-       {{{0, 0, 640, 284}, {30, 0, 640, 284}}, {{0, 384, 640, 16}, {30, 284, 640, 16}}}},
-      {"small",
-       {640, 350},
-       14,
-       {420, 100},
-       {{{0, 0, 420, 86}, {0, 0, 420, 86}}, {{0, 336, 420, 14}, {0, 86, 420, 14}}}},
-      {"just the status row", {640, 400}, 16, {640, 16}, {{{0, 384, 640, 16}, {0, 0, 640, 16}}}},
-      {"less than the status row",
-       {640, 400},
-       16,
-       {640, 10},
-       {{{0, 384, 640, 10}, {0, 0, 640, 10}}}},
-      {"no window", {640, 400}, 16, {0, 0}, {}},
+      {"exactly", {640, 400}, {640, 400}, Placement{{0, 0, 640, 400}, false}},
+      {"borders", {640, 400}, {700, 420}, Placement{{30, 10, 640, 400}, false}},
+      {"scale 2", {640, 350}, {1400, 800}, Placement{{60, 50, 1280, 700}, false}},
+      // Smaller than the page: the whole page, its shape kept, as large as fits.
+      {"narrow", {640, 400}, {500, 420}, Placement{{0, 54, 500, 312}, true}},
+      {"low", {640, 400}, {700, 300}, Placement{{110, 0, 480, 300}, true}},
+      {"one row short", {640, 350}, {640, 349}, Placement{{1, 0, 638, 349}, true}},
+      {"tiny", {640, 400}, {16, 10}, Placement{{0, 0, 16, 10}, true}},
+      {"no window", {640, 400}, {0, 0}, std::nullopt},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(place_frame(c.frame, c.status, c.window), c.pieces) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(place_frame(c.frame, c.window), c.placement) << c.name;
+}
+
+// A reduced page in its own colours; the title then names the size that shows it exactly.
+TEST(FrameLayout, ReducedPixelsTakeTheirOwnPalette) {
+  const std::uint8_t page[] = {7, 0, 0, 0};
+  reduced_page::ReducedPage reduced;
+  reduced_page::reduce(page, 2, 2, 1, {1, 1}, reduced);
+  ASSERT_EQ(reduced.pixels.size(), 1u);
+  EXPECT_EQ(reduced_pixels(reduced),
+            std::vector<std::uint32_t>{0xFF000000u | reduced.palette[reduced.pixels[0]]});
+  EXPECT_NE(reduced.pixels[0], 0);
+  EXPECT_EQ(reduced_title({640, 400}), " (reduced: 640\u00d7400 pixels show it exactly)");
 }
 
 TEST(FrameLayout, PixelsTakeThePaletteColoursRowsRepeatedInModeSix) {

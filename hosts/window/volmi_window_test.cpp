@@ -196,6 +196,67 @@ TEST_F(VolmiWindow, PresentsVolmiShotsPagesAndTakesTheSameKeys) {
   if (ran == 0) GTEST_SKIP() << unavailable;
 }
 
+// A window smaller than the page shows all of it, reduced to the largest size of its shape,
+// centred: every lit pixel of volmi-shot's page lies under a pixel that is not black, and the
+// title says the page is reduced.
+TEST_F(VolmiWindow, ASmallWindowShowsEveryPageWholeReduced) {
+  const struct {
+    const char* name;
+    const char* mode;
+    const char* size;
+    int width, height;  // of the reduced page
+  } cases[] = {
+      {"xterm's 80 x 24 in pixels, /t", "/t", "484x316", 484, 302},
+      {"mode 6, low", "", "700x300", 480, 300},
+      {"/e, narrow", "/e", "400x400", 400, 218},
+  };
+  std::string unavailable;
+  int ran = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The first page is shown before the window is made small.
+    const std::string keys = std::string("size=") + c.size + " Space Space q";
+    if (!run_both("offscreen", c.mode, keys.c_str(), "space,space,q", unavailable)) continue;
+    ++ran;
+    for (const std::string name : {"002", "003"}) {
+      SCOPED_TRACE(name);
+      const auto page = testing_support::read_page(shot_dir() / (name + ".png"));
+      const auto frame = window_testing::read_ppm(dump_dir() / (name + ".ppm"));
+      ASSERT_TRUE(page && frame);
+      const int repeat = page->height == 200 ? 2 : 1, tall = page->height * repeat;
+      const int ox = (frame->width - c.width) / 2, oy = (frame->height - c.height) / 2;
+      ASSERT_GE(ox, 0);
+      ASSERT_GE(oy, 0);
+      int lost = 0;
+      for (int y = 0; y < tall; ++y) {
+        for (int x = 0; x < page->width; ++x) {
+          if (page->at(x, y / repeat) == 0) continue;
+          // The reduced pixels this page pixel overlaps.
+          for (int ry = y * c.height / tall; ry <= ((y + 1) * c.height - 1) / tall; ++ry) {
+            for (int rx = x * c.width / page->width; rx <= ((x + 1) * c.width - 1) / page->width;
+                 ++rx) {
+              lost += frame->at(ox + rx, oy + ry) == 0;
+            }
+          }
+        }
+      }
+      EXPECT_EQ(lost, 0);
+      // The reduced page fills the window's width or its height, the rest black.
+      EXPECT_TRUE(frame->width == c.width || frame->height == c.height)
+          << frame->width << "x" << frame->height;
+      if (ox > 0) {
+        EXPECT_EQ(frame->at(ox - 1, oy + c.height / 2), 0u);
+      }
+      if (oy > 0) {
+        EXPECT_EQ(frame->at(ox + c.width / 2, oy - 1), 0u);
+      }
+      EXPECT_NE(titles(dump_dir())[name].find("(reduced: 640\u00d7"), std::string::npos)
+          << titles(dump_dir())[name];
+    }
+  }
+  if (ran == 0) GTEST_SKIP() << unavailable;
+}
+
 // A frame of the window, the volmi-shot page it must show, and the page number the title gives
 // for an earlier page (0: the live page, whose number the frame's name gives).
 struct Shown {

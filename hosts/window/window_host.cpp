@@ -168,8 +168,6 @@ void handle(const SDL_Event& event, std::vector<Input>& inputs) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_by_user();
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        g_host->session.hold_minimum_size(Size{event.window.data1, event.window.data2});
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         g_host->session.redraw();

@@ -76,7 +76,7 @@ bool WindowSession::open(const pc::Screen& screen, const std::string& title, voi
   } else if (frame != frame_) {
     SDL_SetWindowSize(window_, frame.width * scale, frame.height * scale);
   }
-  status_rows_ = status_rows(screen);
+  title_ = title;
   if (frame != frame_ || texture_ == nullptr) {
     if (!set_frame(frame, error)) {
       close();
@@ -96,7 +96,6 @@ bool WindowSession::set_frame(Size frame, std::string& error) {
   }
   // The page keeps whole pixels at any window size; what is left over is a black border.
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  SDL_SetWindowMinimumSize(window_, frame.width, frame.height);
   frame_ = frame;
   uploaded_ = false;
   return true;
@@ -104,6 +103,9 @@ bool WindowSession::set_frame(Size frame, std::string& error) {
 
 void WindowSession::close() {
   if (window_ != nullptr) x11::unwatch();
+  if (reduced_texture_ != nullptr) SDL_DestroyTexture(reduced_texture_);
+  reduced_texture_ = nullptr;
+  shown_reduced_ = false;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -121,6 +123,7 @@ void WindowSession::end() {
 }
 
 void WindowSession::abandon() {
+  reduced_texture_ = nullptr;
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
@@ -134,7 +137,14 @@ bool WindowSession::gone() const {
 }
 
 void WindowSession::set_title(const std::string& title) {
-  if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+  title_ = title;
+  apply_title();
+}
+
+void WindowSession::apply_title() {
+  if (window_ == nullptr) return;
+  const std::string title = shown_reduced_ ? title_ + reduced_title(frame_) : title_;
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 std::string WindowSession::title() const {
@@ -143,7 +153,6 @@ std::string WindowSession::title() const {
 
 void WindowSession::show(const pc::Screen& screen, Capture* capture) {
   if (texture_ == nullptr || frame_size(screen) != frame_) return;
-  status_rows_ = status_rows(screen);
   const bool changed = !uploaded_ || screen.generation != uploaded_generation_;
   if (changed) {
     const std::vector<std::uint32_t> pixels = frame_pixels(screen);
@@ -151,6 +160,17 @@ void WindowSession::show(const pc::Screen& screen, Capture* capture) {
                       frame_.width * static_cast<int>(sizeof(std::uint32_t)));
     uploaded_ = true;
     uploaded_generation_ = screen.generation;
+    page_width_ = screen.width;
+    page_height_ = screen.height;
+    page_repeat_ = row_repeat(screen.mode);
+    if (screen.pixels != nullptr) {
+      page_.assign(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) *
+                                                      static_cast<std::size_t>(screen.height));
+    } else {
+      page_.assign(static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height),
+                   0);
+    }
+    ++uploads_;
   }
   if (changed || capture != nullptr) draw(capture);
 }
@@ -163,11 +183,24 @@ void WindowSession::resize(Size size) {
   if (window_ != nullptr) SDL_SetWindowSize(window_, size.width, size.height);
 }
 
-void WindowSession::hold_minimum_size(Size size) {
-  if (window_ == nullptr || frame_.width <= 0) return;
-  if (size.width >= frame_.width && size.height >= frame_.height) return;
-  SDL_SetWindowSize(window_, std::max(size.width, frame_.width),
-                    std::max(size.height, frame_.height));
+bool WindowSession::reduce_to(Size size) {
+  if (reduced_texture_ != nullptr && reduced_size_ == size && reduced_upload_ == uploads_) {
+    return true;
+  }
+  if (reduced_texture_ == nullptr || reduced_size_ != size) {
+    if (reduced_texture_ != nullptr) SDL_DestroyTexture(reduced_texture_);
+    reduced_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+    if (reduced_texture_ == nullptr) return false;
+    reduced_size_ = size;
+  }
+  reduced_page::reduce(page_.data(), page_width_, page_height_, page_repeat_,
+                       {size.width, size.height}, reduced_);
+  const std::vector<std::uint32_t> pixels = reduced_pixels(reduced_);
+  SDL_UpdateTexture(reduced_texture_, nullptr, pixels.data(),
+                    size.width * static_cast<int>(sizeof(std::uint32_t)));
+  reduced_upload_ = uploads_;
+  return true;
 }
 
 void WindowSession::draw(Capture* capture) {
@@ -175,10 +208,19 @@ void WindowSession::draw(Capture* capture) {
   SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(renderer_);
-  for (const Piece& piece : place_frame(frame_, status_rows_, output)) {
-    const SDL_Rect from{piece.from.x, piece.from.y, piece.from.width, piece.from.height};
-    const SDL_Rect to{piece.to.x, piece.to.y, piece.to.width, piece.to.height};
-    SDL_RenderCopy(renderer_, texture_, &from, &to);
+  const std::optional<Placement> placed = place_frame(frame_, output);
+  const bool reduced = placed && placed->reduced;
+  if (placed) {
+    const SDL_Rect to{placed->to.x, placed->to.y, placed->to.width, placed->to.height};
+    if (!reduced) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    } else if (reduce_to(Size{to.w, to.h})) {
+      SDL_RenderCopy(renderer_, reduced_texture_, nullptr, &to);
+    }
+  }
+  if (reduced != shown_reduced_) {
+    shown_reduced_ = reduced;
+    apply_title();
   }
   if (capture != nullptr) {
     // Read before presenting: the buffer is undefined after it.

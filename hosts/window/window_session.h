@@ -1,5 +1,6 @@
 // The SDL window that shows a graphics screen: opened when a page is first to be shown, the
-// screen uploaded only when it changed, drawn at a whole scale with black borders.
+// screen uploaded only when it changed, drawn at a whole scale with black borders, or reduced in
+// a window smaller than the page (the title then says so).
 #pragma once
 
 #include <SDL.h>
@@ -44,6 +45,7 @@ class WindowSession {
   // Whether the window system destroyed the window under SDL.
   bool gone() const;
 
+  // The title; while the page is reduced, the window's title adds that it is.
   void set_title(const std::string& title);
   std::string title() const;
 
@@ -57,23 +59,32 @@ class WindowSession {
 
   // Changes the window's size as a person would by dragging its border.
   void resize(Size size);
-  // The window was resized to `size`: one smaller than the page at scale 1, which a window
-  // manager would have refused, is made large enough again (without a window manager nothing
-  // else holds the minimum size).
-  void hold_minimum_size(Size size);
 
  private:
   void draw(Capture* capture);
   bool set_frame(Size frame, std::string& error);
+  // The reduced texture of the last upload at `size`, made when the upload or the size changed;
+  // false if SDL cannot make it.
+  bool reduce_to(Size size);
+  void apply_title();
 
   bool sdl_up_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   Size frame_;
-  int status_rows_ = 0;
   bool uploaded_ = false;
   std::uint64_t uploaded_generation_ = 0;
+  // The screen of the last upload, kept to be reduced at any window size.
+  std::vector<std::uint8_t> page_;
+  int page_width_ = 0, page_height_ = 0, page_repeat_ = 1;
+  std::uint64_t uploads_ = 0;  // counts the uploads
+  SDL_Texture* reduced_texture_ = nullptr;
+  Size reduced_size_;
+  std::uint64_t reduced_upload_ = 0;  // the upload reduced_texture_ shows
+  reduced_page::ReducedPage reduced_;
+  std::string title_;
+  bool shown_reduced_ = false;  // the last draw was reduced
 };
 
 }  // namespace window

@@ -1,5 +1,5 @@
 // volmi-window on an X server (Xvfb, no window manager): a window destroyed or killed by another
-// client ends volmi as closing it does, quietly; a window shrunk below the page grows back.
+// client ends volmi as closing it does, quietly; a window shrunk below the page shows it reduced.
 // Skips when Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
@@ -104,29 +104,39 @@ TEST_F(VolmiWindowX11, ADestroyedWindowEndsVolmiAsClosingItDoes) {
   }
 }
 
-TEST_F(VolmiWindowX11, AWindowShrunkBelowThePageGrowsBack) {
+// Shrunk below the page, the window keeps its size and shows the page reduced, which its title
+// says; grown again, the plain title is back.
+TEST_F(VolmiWindowX11, AWindowShrunkBelowThePageShowsItReduced) {
   struct Case {
     const char* mode;
     const char* smaller;  // what another client asks for
     const char* size;     // what the window is then
+    const char* exact;    // the window size that shows the page exactly
   };
-  for (const Case& c : {Case{"/t", "300 200", "640x400"}, Case{"/e", "900 100", "900x350"}}) {
+  for (const Case& c : {Case{"/t", "300 200", "300x200", "640\u00d7400"},
+                        Case{"/e", "900 100", "900x100", "640\u00d7350"}}) {
     SCOPED_TRACE(c.mode);
     fs::remove_all(dir_.path() / "dump");
     fs::create_directories(dir_.path() / "dump");
     auto run = start(c.mode);
     const std::string id = window_id();
     if (id.empty()) FAIL() << "no window: " << run.get().err << (x_.running() ? "" : "Xvfb ended");
-    const std::string before = geometry(id);
-    std::vector<std::string> args{"windowsize", id};
+    const std::string title = xdotool({"getwindowname", id});
     const std::string smaller = c.smaller;
-    args.push_back(smaller.substr(0, smaller.find(' ')));
-    args.push_back(smaller.substr(smaller.find(' ') + 1));
-    xdotool(args);
-    std::string after;
-    for (int i = 0; i < 100 && (after = geometry(id)) != c.size; ++i)
+    xdotool({"windowsize", id, smaller.substr(0, smaller.find(' ')),
+             smaller.substr(smaller.find(' ') + 1)});
+    ASSERT_FALSE(title.empty());
+    const std::string reduced =
+        title.substr(0, title.size() - 1) + " (reduced: " + c.exact + " pixels show it exactly)\n";
+    std::string now;
+    for (int i = 0; i < 100 && (now = xdotool({"getwindowname", id})) != reduced; ++i)
       std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(after, c.size) << "was " << before;
+    EXPECT_EQ(now, reduced);
+    EXPECT_EQ(geometry(id), c.size);
+    xdotool({"windowsize", id, "1000", "800"});
+    for (int i = 0; i < 100 && (now = xdotool({"getwindowname", id})) != title; ++i)
+      std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(now, title);
     xdotool({"windowclose", id});
     const ProcessResult r = run.get();
     EXPECT_EQ(r.status, 1);

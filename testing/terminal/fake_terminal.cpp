@@ -38,8 +38,8 @@ Answers Answers::silent() {
 
 FakeTerminal::FakeTerminal(Answers answers) : answers_(std::move(answers)) {
   winsize size{};
-  size.ws_col = 100;
-  size.ws_row = 30;
+  size.ws_col = static_cast<unsigned short>(answers_.columns);
+  size.ws_row = static_cast<unsigned short>(answers_.rows);
   size.ws_xpixel = static_cast<unsigned short>(answers_.x_pixels);
   size.ws_ypixel = static_cast<unsigned short>(answers_.y_pixels);
   // The modes of a fresh pseudo-terminal: canonical, echoing, with signal keys, as a shell has it.

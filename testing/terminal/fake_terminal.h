@@ -19,7 +19,8 @@ namespace terminal::testing {
 struct Answers {
   std::string replies;
   int x_pixels = 1000, y_pixels = 600;  // TIOCGWINSZ's, for 100 × 30 cells of 10 × 20
-  static Answers kitty();               // kitty 0.26: graphics OK, cell 10×20, DA1 without sixel
+  int columns = 100, rows = 30;
+  static Answers kitty();  // kitty 0.26: graphics OK, cell 10×20, DA1 without sixel
   // xterm 379 -ti vt340: DA1 with 4, XTSMGRAPHICS 1000×600, TIOCGWINSZ with its border
   static Answers xterm_vt340();
   static Answers plain();         // DA1 without sixel, nothing else
@@ -31,7 +32,8 @@ struct Answers {
 
 class FakeTerminal {
  public:
-  // A pseudo-terminal of 100×30 cells, 1000×600 pixels, in the modes a shell leaves.
+  // A pseudo-terminal of the answers' cells and pixels (100×30 cells, 1000×600 pixels unless
+  // they say otherwise), in the modes a shell leaves.
   explicit FakeTerminal(Answers answers);
   ~FakeTerminal();
   FakeTerminal(const FakeTerminal&) = delete;

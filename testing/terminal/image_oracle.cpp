@@ -59,10 +59,15 @@ RgbImage expected_image(const std::vector<std::uint8_t>& page, int width, int x_
 }
 
 RgbImage snapped_to_palette(const RgbImage& image) {
+  return snapped_to(image, std::vector<std::uint32_t>(std::begin(pc::k_ega_palette),
+                                                      std::end(pc::k_ega_palette)));
+}
+
+RgbImage snapped_to(const RgbImage& image, const std::vector<std::uint32_t>& colours) {
   RgbImage out = image;
   for (std::uint32_t& pixel : out.pixels) {
     std::uint32_t snapped = 0xFF000000;
-    for (const std::uint32_t colour : pc::k_ega_palette) {
+    for (const std::uint32_t colour : colours) {
       bool close = true;
       for (int shift = 0; shift <= 16; shift += 8) {
         const int a = static_cast<int>(pixel >> shift & 0xFF),
@@ -91,13 +96,56 @@ RgbImage read_png(const std::filesystem::path& file) {
   return image;
 }
 
-RgbImage decode_sixel(const std::string& sixel, const std::filesystem::path& work) {
+RgbImage decode_sixel_colours(const std::string& sixel, const std::filesystem::path& work) {
   const std::filesystem::path in = work / "frame.six", out = work / "frame.png";
   write_file(in, sixel);
   std::filesystem::remove(out);
   const std::string command = "sixel2png -i '" + in.string() + "' -o '" + out.string() + "'";
   if (std::system(command.c_str()) != 0) return {};
-  return snapped_to_palette(read_png(out));
+  return read_png(out);
+}
+
+RgbImage decode_sixel(const std::string& sixel, const std::filesystem::path& work) {
+  return snapped_to_palette(decode_sixel_colours(sixel, work));
+}
+
+RgbImage decode_kitty(const std::string& commands, const std::filesystem::path& work) {
+  std::string payload;
+  for (std::size_t at = commands.find("\x1b_G"); at != std::string::npos;
+       at = commands.find("\x1b_G", at + 1)) {
+    const std::size_t data = commands.find(';', at), end = commands.find("\x1b\\", at);
+    if (data == std::string::npos || end == std::string::npos || data > end) return {};
+    payload.append(commands, data + 1, end - data - 1);
+  }
+  const std::filesystem::path in = work / "frame.b64", out = work / "frame.png";
+  write_file(in, payload);
+  std::filesystem::remove(out);
+  const std::string command = "base64 -d '" + in.string() + "' > '" + out.string() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  return read_png(out);
+}
+
+std::string first_lost_pixel(const std::vector<std::uint8_t>& page, int width, int height,
+                             int row_repeat, const RgbImage& shown, int x, int y, int out_width,
+                             int out_height, std::uint32_t background) {
+  if (x + out_width > shown.width || y + out_height > shown.height) return "the image is cut";
+  const int tall = height * row_repeat;
+  for (int row = 0; row < tall; ++row) {
+    for (int column = 0; column < width; ++column) {
+      if (page[static_cast<std::size_t>(row / row_repeat * width + column)] == 0) continue;
+      // The shown pixels that this page pixel overlaps, in proportion.
+      for (int oy = row * out_height / tall; oy <= ((row + 1) * out_height - 1) / tall; ++oy) {
+        for (int ox = column * out_width / width; ox <= ((column + 1) * out_width - 1) / width;
+             ++ox) {
+          if (shown.at(x + ox, y + oy) != background) continue;
+          return "page pixel (" + std::to_string(column) + "," + std::to_string(row) +
+                 ") is lit, shown pixel (" + std::to_string(ox) + "," + std::to_string(oy) +
+                 ") is background";
+        }
+      }
+    }
+  }
+  return "";
 }
 
 IndexedImage read_indexed_png(const std::filesystem::path& file) {

@@ -30,6 +30,8 @@ RgbImage expected_image(const std::vector<std::uint8_t>& page, int width, int x_
 // The image with each pixel replaced by the EGA colour within 1% per channel of it (sixel
 // colour registers are percentages, so 0xAA arrives as 67% = 0xAB); 0xFF000000 where none is.
 RgbImage snapped_to_palette(const RgbImage& image);
+// The same for any colours (a reduced page's grey levels).
+RgbImage snapped_to(const RgbImage& image, const std::vector<std::uint32_t>& colours);
 
 // Decodes a PNG file with libpng; empty image when it cannot.
 RgbImage read_png(const std::filesystem::path& file);
@@ -37,6 +39,20 @@ RgbImage read_png(const std::filesystem::path& file);
 // Decodes a sixel image (DCS to ST) with sixel2png, in the directory `work`, snapped to the
 // palette; empty image when it cannot.
 RgbImage decode_sixel(const std::string& sixel, const std::filesystem::path& work);
+
+// The same, in the colours sixel2png gives (a reduced page's grey levels).
+RgbImage decode_sixel_colours(const std::string& sixel, const std::filesystem::path& work);
+
+// The image of kitty graphics commands (their base64 payloads joined: a PNG), decoded by
+// coreutils' base64 and libpng in `work`; empty image when it cannot.
+RgbImage decode_kitty(const std::string& commands, const std::filesystem::path& work);
+
+// A page of `width` × `height` colour numbers, each row shown `row_repeat` times, reduced to
+// `shown`'s pixels from (x, y) on, `out_width` × `out_height` of them: the first page pixel that
+// is lit (not colour 0) and yet overlaps a pixel of `background` there, as text ("" when none).
+std::string first_lost_pixel(const std::vector<std::uint8_t>& page, int width, int height,
+                             int row_repeat, const RgbImage& shown, int x, int y, int out_width,
+                             int out_height, std::uint32_t background = 0);
 
 // An 8-bit palette PNG as volmi-shot writes its pages: the palette index of each pixel, which
 // is its colour number. Empty when the file is no such PNG.

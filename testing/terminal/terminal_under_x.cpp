@@ -102,7 +102,10 @@ std::string TerminalUnderX::start(const Launch& launch) {
   display_ = xvfb_->display();
   if (display_.empty()) return "Xvfb did not start";
   const std::string script = d + "/run.sh";
-  if (launch.terminal == "xterm") {
+  if (launch.terminal == "xterm" && launch.xterm_defaults) {
+    terminal_ = start_process(
+        {"xterm", "-ti", "vt340", "-geometry", "80x24+0+0", "-e", "bash", script}, display_);
+  } else if (launch.terminal == "xterm") {
     terminal_ = start_process({"xterm", "-ti", "vt340", "-fn", "10x20", "-geometry", "100x30+0+0",
                                "-xrm", "XTerm*numColorRegisters: 256", "-xrm",
                                "XTerm*maxGraphicSize: 2000x2000", "-e", "bash", script},
@@ -197,9 +200,12 @@ RgbImage TerminalUnderX::screen() const {
   return read_png(shot);
 }
 
-std::string TerminalUnderX::compare_screen(const RgbImage& expected,
-                                           std::pair<int, int>* offset) const {
-  const RgbImage shown = snapped_to_palette(screen());
+std::string TerminalUnderX::compare_screen(const RgbImage& expected, std::pair<int, int>* offset,
+                                           const std::vector<std::uint32_t>* colours,
+                                           RgbImage* taken) const {
+  const RgbImage raw = screen();
+  if (taken != nullptr) *taken = raw;
+  const RgbImage shown = colours != nullptr ? snapped_to(raw, *colours) : snapped_to_palette(raw);
   if (shown.width == 0) return "import failed";
   std::string best = "no image found";
   std::size_t fewest = SIZE_MAX;

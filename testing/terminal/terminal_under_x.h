@@ -23,6 +23,9 @@ struct Launch {
   std::string mode;      // the viewer's mode option, "" for mode 6
   // kitty's window in pixels; xterm's and mlterm's are 100 × 30 cells (xterm's of 10 × 20).
   int kitty_width = 1000, kitty_height = 600;
+  // xterm as a newcomer starts it: 80 × 24 cells of its default font (6 × 13, 484 × 316 pixels),
+  // its default colour registers and graphics size limit.
+  bool xterm_defaults = false;
   std::string screen = "1600x1200x24";  // Xvfb's
   bool hold = false;                    // volmi starts at go(), not at once
   // With VOLMI_TEST_SHOTS=DIR set, each screenshot is kept as DIR/<name>-<n>.png, for a look.
@@ -68,9 +71,12 @@ class TerminalUnderX {
   // volmi-shot's page after `keys` (its key names, comma-separated; "" for the first page).
   IndexedImage shot_page(const std::string& keys) const;
 
-  // Where `expected` is found exactly in the window (snapped to the palette), within its first
-  // few pixels (the border): "" and the offset, or what differs at best.
-  std::string compare_screen(const RgbImage& expected, std::pair<int, int>* offset = nullptr) const;
+  // Where `expected` is found exactly in the window (snapped to the EGA palette, or to
+  // `colours`), within its first few pixels (the border): "" and the offset, or what differs at
+  // best. The screenshot, in its own colours, goes to `taken`.
+  std::string compare_screen(const RgbImage& expected, std::pair<int, int>* offset = nullptr,
+                             const std::vector<std::uint32_t>* colours = nullptr,
+                             RgbImage* taken = nullptr) const;
   // The screen as it is now, in its own colours.
   RgbImage screen() const;
 
