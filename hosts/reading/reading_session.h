@@ -61,7 +61,12 @@ class Session final : private Book {
   // The wait goes on (no key typed for it yet): the live page is shown again, unless the
   // turning just stopped at another one.
   void start_wait();
-  bool turning() const { return controller_.turning(); }
+  // Pages turn unseen now, or will from the first page on (+NUMBER, +/PATTERN), which is then
+  // not shown while it is drawn either.
+  bool turning() const {
+    return controller_.turning() ||
+           (!started_ && (settings_.start.page > 0 || !settings_.start.pattern.empty()));
+  }
   // A key came while pages turn silently: they stop at the next page.
   void interrupt() { controller_.interrupt(); }
   // How far the silent turning has come, for the row below the page.

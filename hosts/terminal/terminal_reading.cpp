@@ -114,6 +114,7 @@ void type_key_event(const KeyEvent& key) {
 void start_reading(TerminalSession& session, reading::SessionSettings settings) {
   g_session = &session;
   g_reading = std::make_unique<reading::Session>(std::move(settings));
+  g_turning_since = Clock::now();  // +NUMBER and +/PATTERN turn pages from the start
 }
 
 bool reading_wait_begins(const pc::Screen& screen, std::vector<KeyEvent>& keys) {

@@ -327,6 +327,7 @@ void end_stall() {
 void start_host(HostSettings settings) {
   g_host = new Host;
   g_host->reading = std::make_unique<reading::Session>(std::move(settings.reading));
+  g_host->turning_since = Clock::now();  // +NUMBER and +/PATTERN turn pages from the start
   g_host->script.assign(std::make_move_iterator(settings.script.begin()),
                         std::make_move_iterator(settings.script.end()));
   g_host->settings = std::move(settings);
