@@ -1,12 +1,14 @@
-# The two set-up commands: `make demo` and `make test`. Everything else is CMake.
+# The set-up commands: `make demo`, `make test` and `make web`. Everything else is CMake.
 BUILD ?= build
 SAN_BUILD ?= build-san
 RELEASE_BUILD ?= build-release
 CLANG_BUILD ?= build-clang
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-sanitize build-release test-clang fuzz demo bench format clean
+.PHONY: all deps configure build test test-sanitize build-release test-clang fuzz demo bench format clean \
+	web web-serve npm
 
 all: build
 
@@ -19,8 +21,21 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The browser tests (in ctest) drive the page of make web with puppeteer-core from npm.
+test: build web npm
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# volmi in the browser: a static folder, $(WEB_BUILD)/site, that any static server serves.
+web: build
+	@scripts/build-web.sh $(BUILD) $(WEB_BUILD) $(JOBS)
+
+web-serve: web
+	@scripts/web-serve.sh $(WEB_BUILD)/site
+
+node_modules/.package-lock.json: package.json package-lock.json
+	PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+
+npm: node_modules/.package-lock.json
 
 $(SAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLMI_SANITIZE=ON
@@ -51,11 +66,11 @@ fuzz: deps
 demo: build
 	@scripts/demo.sh $(BUILD)
 
-bench: build
-	@scripts/bench.sh $(BUILD)
+bench: build web npm
+	@WEB_BUILD=$(WEB_BUILD) scripts/bench.sh $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -9,13 +9,17 @@ constexpr Binding character(char c, std::string_view name, Action action,
                             std::uint8_t hosts = all_hosts) {
   return Binding{Input::character, static_cast<std::uint8_t>(c), name, action, hosts};
 }
-constexpr Binding scan_code(std::uint8_t code, std::string_view name, Action action) {
-  return Binding{Input::scan_code, code, name, action};
+constexpr Binding scan_code(std::uint8_t code, std::string_view name, Action action,
+                            std::uint8_t hosts = all_hosts) {
+  return Binding{Input::scan_code, code, name, action, hosts};
 }
 constexpr Binding other(Input input, std::string_view name, Action action,
                         std::uint8_t hosts = all_hosts) {
   return Binding{input, 0, name, action, hosts};
 }
+
+// The hosts with the reading tools (search, counts, copy); the browser page has none.
+constexpr std::uint8_t k_reading_hosts = terminal | window;
 
 // Down, Right and PgDn go forward and Up, Left and PgUp back, as Space and b do: keys that would
 // otherwise reach the viewer as a bare 0 and turn the page whichever way they point.
@@ -33,28 +37,32 @@ constexpr std::array k_bindings = {
     scan_code(pc::scan::down, "Down", Action::forward),
     scan_code(pc::scan::right, "Right", Action::forward),
     other(Input::wheel_down, "wheel down", Action::forward, terminal | window),
-    character('g', "g", Action::oldest),
-    scan_code(pc::scan::home, "Home", Action::oldest),
-    character('G', "G", Action::last),
-    scan_code(pc::scan::end, "End", Action::last),
-    character('/', "/", Action::search_forward),
-    character('?', "?", Action::search_backward),
-    character('n', "n", Action::next_match),
-    character('N', "N", Action::previous_match),
-    character('0', "0", Action::count),
-    character('1', "1", Action::count),
-    character('2', "2", Action::count),
-    character('3', "3", Action::count),
-    character('4', "4", Action::count),
-    character('5', "5", Action::count),
-    character('6', "6", Action::count),
-    character('7', "7", Action::count),
-    character('8', "8", Action::count),
-    character('9', "9", Action::count),
-    character('%', "%", Action::share),
-    character('\'', "''", Action::mark),
-    character('=', "=", Action::where),
-    character('y', "y", Action::copy),
+    character('g', "g", Action::first, k_reading_hosts),
+    scan_code(pc::scan::home, "Home", Action::first, k_reading_hosts),
+    character('g', "g", Action::oldest, web),
+    scan_code(pc::scan::home, "Home", Action::oldest, web),
+    character('G', "G", Action::last, k_reading_hosts),
+    scan_code(pc::scan::end, "End", Action::last, k_reading_hosts),
+    character('G', "G", Action::live, web),
+    scan_code(pc::scan::end, "End", Action::live, web),
+    character('/', "/", Action::search_forward, k_reading_hosts),
+    character('?', "?", Action::search_backward, k_reading_hosts),
+    character('n', "n", Action::next_match, k_reading_hosts),
+    character('N', "N", Action::previous_match, k_reading_hosts),
+    character('0', "0", Action::count, k_reading_hosts),
+    character('1', "1", Action::count, k_reading_hosts),
+    character('2', "2", Action::count, k_reading_hosts),
+    character('3', "3", Action::count, k_reading_hosts),
+    character('4', "4", Action::count, k_reading_hosts),
+    character('5', "5", Action::count, k_reading_hosts),
+    character('6', "6", Action::count, k_reading_hosts),
+    character('7', "7", Action::count, k_reading_hosts),
+    character('8', "8", Action::count, k_reading_hosts),
+    character('9', "9", Action::count, k_reading_hosts),
+    character('%', "%", Action::share, k_reading_hosts),
+    character('\'', "''", Action::mark, k_reading_hosts),
+    character('=', "=", Action::where, k_reading_hosts),
+    character('y', "y", Action::copy, k_reading_hosts),
     character('q', "q", Action::quit),
     character('Q', "Q", Action::quit),
     character('h', "h", Action::help),
@@ -73,8 +81,10 @@ constexpr std::array k_texts = {
     ActionText{Action::back, "the page before (of the last 10000 shown)", "the page before"},
     ActionText{Action::forward, "the page after, up to the page the viewer waits at",
                "the page after"},
-    ActionText{Action::oldest, "the first page; after a NUMBER (as with Enter), page NUMBER",
+    ActionText{Action::first, "the first page; after a NUMBER (as with Enter), page NUMBER",
                "the first page"},
+    ActionText{Action::oldest, "on an earlier page: the oldest kept", "the oldest"},
+    ActionText{Action::live, "on an earlier page: the page the viewer waits at", "the live page"},
     ActionText{Action::last,
                "the last page of the text (the pages on the way turn unseen; a key stops them); "
                "after a NUMBER, page NUMBER",

@@ -25,6 +25,7 @@ enum class Action : std::uint8_t {
   help,     // the help screen over the page
   suspend,  // the terminal given back and volmi stopped, as by SIGTSTP
   // The reading tools: they never reach the viewer.
+  first,            // the first page, or page NUMBER
   search_forward,   // a pattern, searched for from the page shown on
   search_backward,  // a pattern, searched for from the page shown back
   next_match,       // the last search again, the same way

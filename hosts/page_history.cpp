@@ -1,12 +1,14 @@
 #include "hosts/page_history.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "hosts/cell_bits.h"
+
+#if VOLMI_HISTORY_DEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace page_history {
 namespace {
@@ -22,7 +24,9 @@ static_assert(k_band_rows == cell_bits::k_band_rows);
 // The ids of a page's blocks are a few KB of varints, deflated: libdeflate at level 1 keeps a
 // page of the novel in 2.2 KB, as zlib at level 6 did, in a small share of the time (zlib's
 // deflate took 40 % of keeping a page).
+#if VOLMI_HISTORY_DEFLATE
 constexpr int k_deflate_level = 1;
+#endif
 
 // Bits per pixel for a page of `colours` colour numbers.
 int bits_for(std::size_t colours) {
@@ -88,6 +92,7 @@ void unpack(const std::vector<std::uint8_t>& packed, const std::vector<std::uint
   }
 }
 
+#if VOLMI_HISTORY_DEFLATE
 std::vector<std::uint8_t> deflate_bytes(libdeflate_compressor* compressor,
                                         const std::vector<std::uint8_t>& bytes) {
   if (compressor == nullptr) return {};
@@ -110,6 +115,18 @@ std::vector<std::uint8_t> inflate_bytes(const std::vector<std::uint8_t>& deflate
   if (result != LIBDEFLATE_SUCCESS) out.clear();
   return out;
 }
+#else
+// Without libdeflate (the browser build) the varints are kept as they are: the blocks are
+// stored once for all pages anyway, so a page costs some 2-4 KB instead of 1-3 KB.
+std::vector<std::uint8_t> deflate_bytes(libdeflate_compressor*,
+                                        const std::vector<std::uint8_t>& bytes) {
+  return bytes;
+}
+
+std::vector<std::uint8_t> inflate_bytes(const std::vector<std::uint8_t>& kept, std::size_t length) {
+  return kept.size() == length ? kept : std::vector<std::uint8_t>{};
+}
+#endif
 
 void put_varint(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (; value >= 0x80; value >>= 7) out.push_back(static_cast<std::uint8_t>(value | 0x80));
@@ -165,12 +182,18 @@ bool PageHistory::Stored::same_picture(const Stored& other) const {
          cells == other.cells && palette == other.palette && blocks == other.blocks;
 }
 
+#if VOLMI_HISTORY_DEFLATE
 void PageHistory::FreeCompressor::operator()(libdeflate_compressor* c) const {
   libdeflate_free_compressor(c);
 }
 
 PageHistory::PageHistory(Limits limits)
     : limits_(limits), compressor_(libdeflate_alloc_compressor(k_deflate_level)) {}
+#else
+void PageHistory::FreeCompressor::operator()(libdeflate_compressor*) const {}
+
+PageHistory::PageHistory(Limits limits) : limits_(limits) {}
+#endif
 
 void PageHistory::release_blocks(const std::vector<std::uint32_t>& ids) {
   for (const std::uint32_t id : ids) blocks_.release(id);

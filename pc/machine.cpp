@@ -5,7 +5,13 @@
 namespace pc {
 namespace detail {
 
+// Constant-initialised where the library allows it; libc++ 13 (the browser build's) has no
+// constexpr std::vector. Nothing reads the machine before main either way.
+#if defined(__EMSCRIPTEN__)
+Machine the_machine;
+#else
 constinit Machine the_machine;
+#endif
 
 }  // namespace detail
 

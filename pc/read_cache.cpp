@@ -27,7 +27,7 @@ long read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t offset)
 const ReadCache::Block* ReadCache::block(std::uint64_t number, std::size_t wanted) {
   Block& b = blocks_[number % k_blocks];
   if (b.number == number && b.length >= wanted) return &b;
-  if (!b.bytes) b.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(k_block_size);
+  if (!b.bytes) b.bytes.reset(new std::uint8_t[k_block_size]);  // left uninitialised: read into
   // One read: from a regular file a short one means the file ends there (as it did then: a
   // block that is short of what is wanted later is read again).
   ssize_t n;

@@ -44,6 +44,17 @@ if [ -f "$corpus" ]; then
   fi
 fi
 
+# The browser build (make web) in headless chromium: sizes, first page, key to canvas; the
+# figures of volmi in a pty above are the ones to hold them against.
+web_site=${WEB_BUILD:-build-web}/site
+if [ -f "$web_site/volmi-core.wasm" ] && [ -x /usr/bin/chromium ] && [ -d node_modules/puppeteer-core ]; then
+  text=()
+  [ -f "$corpus" ] && text=("$corpus")
+  node hosts/web/test/bench.mjs "$web_site" "${text[@]}" || echo "bench: the browser figures failed" >&2
+else
+  echo "bench: no browser figures (make web, npm ci, and chromium are needed)"
+fi
+
 if [ ! -f "$corpus" ]; then
   echo "bench: no corpus at $corpus (set VOLMI_CORPUS to a Shift-JIS text)"
   exit 0

@@ -26,6 +26,8 @@ for sample in japanese.sjis neko.sjis english; do
   echo "demo: the pages of samples/$sample.txt are in $out/: $range"
 done
 
+echo "demo: volmi in the browser: make web-serve, then open the address it prints"
+
 if [ -t 0 ] && [ -t 1 ] && [ -x "$build/hosts/terminal/volmi" ]; then
   echo "demo: now the opening of a novel in this terminal (at least 640 x 400 pixels shows"
   echo "      whole pages); any key turns the page, Q quits."

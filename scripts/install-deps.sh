@@ -18,12 +18,17 @@ packages=(
   # make bench: libuchardet, measured against our own encoding detector
   libuchardet-dev
   clang-format groff-base
+  # make web: the browser build (emscripten brings binaryen's wasm-opt, wasm-dis and wasm-as);
+  # its tests and figures in chromium, driven by puppeteer-core from npm
+  emscripten chromium nodejs python3
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# npm comes with some builds of nodejs; with Debian's own it is a package of its own.
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()

@@ -55,7 +55,7 @@ Outcome Controller::press(pc::BiosKey key, std::uint64_t shown) {
       return search_from(shown, false, direction_);
     case Action::previous_match:
       return search_from(shown, false, opposite(direction_));
-    case Action::oldest:
+    case Action::first:
       return jump(Goal::Kind::page, count.value_or(book_.oldest()), shown);
     case Action::last:
       return count ? jump(Goal::Kind::page, *count, shown) : jump(Goal::Kind::last, 0, shown);
