@@ -38,6 +38,13 @@ void expect_given_back(const FakeTerminal& terminal, std::size_t after) {
   const std::string tail = output.substr(after, left - after);
   EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
   EXPECT_NE(tail.find("\x1b[?80l"), std::string::npos);  // xterm's sixel display mode reset
+  // With no image string open, a string terminator is a stray byte pair (kitty logs it).
+  const std::size_t frame_end = output.rfind("\x1b\\\x1b[H", left);
+  if (frame_end != std::string::npos && frame_end >= after) {
+    EXPECT_EQ(output.substr(frame_end + 5, left - frame_end - 5).find("\x1b\\"), std::string::npos);
+  } else {
+    EXPECT_EQ(tail.find("\x1b\\"), std::string::npos);
+  }
   EXPECT_EQ(output.find(k_leave, left), std::string::npos) << "given back twice";
 }
 

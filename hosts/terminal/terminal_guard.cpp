@@ -30,12 +30,13 @@ std::atomic<bool> g_graphics_on{false};
 std::atomic<bool> g_restored{false};
 std::atomic<bool> g_redraw{false};
 std::atomic<bool> g_given_back{false};  // by a stop, and not yet taken again
+std::atomic<int> g_frame_writes{0};     // FrameWriteBlocks open: an image string may be unfinished
 int g_wake_read = -1, g_wake_write = -1;
 
 // Besides those sent from outside (ending_signals): the faults of volmi's own code.
 constexpr int k_crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
-static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 void write_all(const Bytes& bytes) {
   std::size_t done = 0;
@@ -61,6 +62,9 @@ void wake() {
 // What has come in unread is thrown away: keys typed ahead (a held Space) or replies still on
 // their way would otherwise be read by the shell.
 void give_back() {
+  // A string terminator ends an image string a signal cut short; sent with none open, kitty
+  // logs it as a parse error.
+  if (g_graphics_on.load() && g_frame_writes.load() > 0) write_all(Bytes{"\x1b\\", 2});
   if (g_graphics_on.load()) write_all(g_leave);
   if (g_raw_on.load()) {
     ::tcflush(g_tty, TCIFLUSH);
@@ -229,9 +233,11 @@ sigset_t frame_signals() {
 FrameWriteBlock::FrameWriteBlock() {
   const sigset_t set = frame_signals();
   sigprocmask(SIG_BLOCK, &set, &previous_);
+  ++g_frame_writes;
 }
 
 FrameWriteBlock::~FrameWriteBlock() {
+  --g_frame_writes;
   sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 

@@ -87,8 +87,7 @@ void TerminalSession::probe_once() {
   // The mouse reports while pages are shown (1000 presses and the wheel, 1006 as CSI < … M), so
   // that a wheel notch arrives as one report instead of as arrow keys a terminal makes up.
   enter += "\x1b[?1000h\x1b[?1006h\x1b[H\x1b[2J";
-  // ST first: should a signal cut a frame short, it ends the unfinished image string.
-  std::string leave = "\x1b\\";
+  std::string leave;
   if (protocol_ == Protocol::kitty) leave += k_kitty_delete;
   if (display_mode_) leave += "\x1b[?80l";
   if (title_stack_) leave += k_pop_title;
