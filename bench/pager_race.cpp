@@ -6,13 +6,16 @@
 //   volmi_pager_race VOLMI SJIS_TEXT FONT_DIR [--turns N] [--runs N] [--only TEXT]
 //                    [--before OTHER_VOLMI]
 //   volmi_pager_race VOLMI SJIS_TEXT FONT_DIR --soak N
+//   volmi_pager_race VOLMI SJIS_TEXT FONT_DIR --reading [--runs N]
 //
 // The first form prints the side-by-side table (volmi in each protocol and screen mode,
 // `lv -Is -Ou8` on the text, `less` on a UTF-8 copy made with iconv; --only keeps the rows whose
 // label has TEXT, and lv's; --before adds rows for another build of volmi, in the same run).
 // The second turns N pages
 // of the text (repeated as often as needed) in each protocol, checks that every turn sent one
-// complete frame and prints the resident memory every N/10 turns.
+// complete frame and prints the resident memory every N/10 turns. The third times G and a search
+// that finds nothing, each through the whole text, beside Space held, in volmi (/t) and the
+// text pagers.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -118,13 +121,9 @@ class Pty {
     // VOLMI_TRACE passes through: volmi's own account of each frame.
     const char* trace = std::getenv("VOLMI_TRACE");
     const std::string trace_entry = std::string("VOLMI_TRACE=") + (trace ? trace : "");
-    const char* env[] = {path_entry.c_str(),
-                         home_entry.c_str(),
-                         "TERM=xterm-256color",
-                         "LANG=C.UTF-8",
-                         "LESSHISTFILE=-",
-                         trace_entry.c_str(),
-                         nullptr};
+    const char* env[] = {
+        path_entry.c_str(), home_entry.c_str(),  "TERM=xterm-256color", "LANG=C.UTF-8",
+        "LESSHISTFILE=-",   "VOLMI_POSITIONS=-", trace_entry.c_str(),   nullptr};
     started_ = Clock::now();
     if (::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(),
                       const_cast<char* const*>(env)) != 0) {
@@ -391,6 +390,65 @@ double space_held(const Program& program, long& peak_kb) {
   return std::chrono::duration<double>(last_byte - start).count();
 }
 
+// `command` typed at the first page; the time from it to the last byte it brings, once nothing
+// more came for longer than volmi's progress row takes between its updates.
+double command_ms(const Program& program, const std::string& command) {
+  Pty pty(program);
+  std::string out;
+  pty.read_until_quiet(out, 50ms);
+  out.clear();
+  pty.type(command);
+  const auto typed = Clock::now();
+  const auto last = pty.read_until_quiet(out, 300ms, 120000ms);
+  pty.type("q");
+  pty.finish();
+  return last ? ms(*last - typed) : -1;
+}
+
+// G and a search for a word the text lacks, beside Space held through it: each program's own
+// ratios, and its times against lv's and less's.
+void reading_race(const std::vector<Program>& programs, int runs) {
+  struct Row {
+    double g_ms = 0, search_ms = 0, held_ms = 0;
+  };
+  std::vector<Row> rows;
+  const Row* lv = nullptr;
+  const Row* less = nullptr;
+  for (const Program& program : programs) {
+    Row row;
+    std::vector<double> g, search, held;
+    long peak = 0;
+    for (int r = 0; r < runs; ++r) {
+      g.push_back(command_ms(program, "G"));
+      search.push_back(command_ms(program, "/zqxjzqxj\r"));
+      held.push_back(space_held(program, peak) * 1000);
+    }
+    row.g_ms = median(g);
+    row.search_ms = median(search);
+    row.held_ms = median(held);
+    rows.push_back(row);
+  }
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    if (programs[i].label.rfind("lv", 0) == 0) lv = &rows[i];
+    if (programs[i].label.rfind("less", 0) == 0) less = &rows[i];
+  }
+  std::printf(
+      "\nreading tools: G, a search that finds nothing (the text to its end), Space held; "
+      "medians of %d runs\n",
+      runs);
+  std::printf("%-20s %9s %9s %9s %7s %7s %7s %7s %7s %7s\n", "", "G ms", "search ms", "held ms",
+              "G÷held", "s÷held", "G÷lv", "s÷lv", "G÷less", "s÷less");
+  const auto ratio = [](double a, double b) { return b > 0 && a >= 0 ? a / b : 0.0; };
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const Row& r = rows[i];
+    std::printf("%-20s %9.1f %9.1f %9.1f %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f\n",
+                programs[i].label.c_str(), r.g_ms, r.search_ms, r.held_ms, ratio(r.g_ms, r.held_ms),
+                ratio(r.search_ms, r.held_ms), lv ? ratio(r.g_ms, lv->g_ms) : 0,
+                lv ? ratio(r.search_ms, lv->search_ms) : 0, less ? ratio(r.g_ms, less->g_ms) : 0,
+                less ? ratio(r.search_ms, less->search_ms) : 0);
+  }
+}
+
 void print_table(const std::vector<Program>& programs, const std::vector<Figures>& figures) {
   const Figures* lv = nullptr;
   for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -487,8 +545,14 @@ int main(int argc, char** argv) {
   const std::string volmi = argv[1], text = argv[2], fonts = argv[3];
   int turns = 150, runs = 3;
   std::string only, before;
+  bool reading = false;
+  for (int i = 4; i < argc; ++i) reading = reading || std::string(argv[i]) == "--reading";
   for (int i = 4; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
+    if (option == "--reading") {
+      --i;  // takes no value
+      continue;
+    }
     if (option == "--soak") return soak(volmi, text, fonts, std::max(10, std::atoi(argv[i + 1])));
     if (option == "--turns") turns = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
@@ -536,6 +600,15 @@ int main(int argc, char** argv) {
     std::erase_if(programs, [&](const Program& p) {
       return p.label.find(only) == std::string::npos && p.label.rfind("lv", 0) != 0;
     });
+  }
+
+  if (reading) {
+    std::erase_if(programs, [](const Program& p) {
+      return p.label.rfind("volmi", 0) == 0 && p.label.find("/t") == std::string::npos;
+    });
+    reading_race(programs, runs);
+    std::filesystem::remove(utf8);
+    return 0;
   }
 
   std::vector<Figures> figures(programs.size());

@@ -98,6 +98,29 @@ void invert(std::vector<std::uint8_t>& pixels, int width, int height, const Cell
   }
 }
 
+// The text rows of every graphics mode: 25, the status row the last.
+constexpr int k_text_rows = 25;
+
+void draw_row(std::vector<std::uint8_t>& pixels, int width, int height, const std::string& row) {
+  const int cell_height = height / k_text_rows;
+  const pc::CharacterFont& font = cell_height >= 16   ? pc::k_cp437_8x16
+                                  : cell_height >= 14 ? pc::k_cp437_8x14
+                                                      : pc::k_cp437_8x8;
+  const int top = (k_text_rows - 1) * cell_height;
+  const auto columns = static_cast<std::size_t>(width / k_cell_width);
+  for (std::size_t c = 0; c < std::min(row.size(), columns); ++c) {
+    const std::uint8_t* glyph =
+        font.glyphs + static_cast<std::size_t>(static_cast<std::uint8_t>(row[c])) *
+                          static_cast<std::size_t>(font.height);
+    for (int y = 0; y < std::min(font.height, cell_height); ++y) {
+      std::uint8_t* out = pixels.data() + static_cast<std::size_t>((top + y) * width) +
+                          c * static_cast<std::size_t>(k_cell_width);
+      for (int bit = 0; bit < k_cell_width; ++bit)
+        out[bit] = (glyph[y] >> (7 - bit) & 1) != 0 ? k_background : k_foreground;
+    }
+  }
+}
+
 }  // namespace
 
 PanelBox panel_box(const std::vector<std::string>& lines, int width, int height) {
@@ -124,6 +147,7 @@ const pc::Screen& FrameLayer::compose(const pc::Screen& page, const Layer& layer
   pixels_.assign(page.pixels, page.pixels + size);
   // Inverted cells first: a panel over them stays readable.
   for (const CellRun& run : layer.inverted) invert(pixels_, page.width, page.height, run);
+  if (!layer.row.empty()) draw_row(pixels_, page.width, page.height, layer.row);
   if (!layer.panel.empty()) draw_panel(pixels_, page.width, page.height, layer.panel);
   layer_ = layer;
   page_pixels_ = page.pixels;

@@ -25,7 +25,11 @@ struct Layer {
   // 437 font (bytes as code page 437 characters); none when empty.
   std::vector<std::string> panel;
   std::vector<CellRun> inverted;
-  bool empty() const { return panel.empty() && inverted.empty(); }
+  // A line of text (code page 437 bytes) over the screen's last text row, the PC's status row,
+  // in reverse video and the font of the mode's text cells: what a host without a row of its
+  // own below the page says there; none when empty.
+  std::string row = {};
+  bool empty() const { return panel.empty() && inverted.empty() && row.empty(); }
   bool operator==(const Layer&) const = default;
 };
 

@@ -159,3 +159,38 @@ TEST(FrameLayer, AFrameChangesItsGenerationWhenThePageOrTheLayerDoes) {
 
 }  // namespace
 }  // namespace frame_layer
+
+namespace frame_layer {
+namespace {
+
+// A row of text over the status row: in reverse video, in the font of each mode's text cells,
+// from column 0; the rest of the page as it was.
+TEST(FrameLayer, ARowOverTheStatusRowInTheModesFont) {
+  const struct {
+    int height;
+    const pc::CharacterFont* font;
+  } cases[] = {{200, &pc::k_cp437_8x8}, {350, &pc::k_cp437_8x14}, {400, &pc::k_cp437_8x16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    const auto pixels = pattern(640, c.height);
+    FrameLayer frames;
+    Layer layer;
+    layer.row = "/ab";
+    const pc::Screen& shown = frames.compose(screen_of(pixels, 640, c.height), layer);
+    const int top = c.height / 25 * 24;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        std::uint8_t want = pixels[static_cast<std::size_t>(y * 640 + x)];
+        if (y >= top && x < 3 * 8) {
+          const auto ch = static_cast<std::uint8_t>(layer.row[static_cast<std::size_t>(x / 8)]);
+          const std::uint8_t bits = c.font->glyphs[ch * c.font->height + (y - top)];
+          want = (bits >> (7 - x % 8) & 1) != 0 ? 0 : 7;
+        }
+        ASSERT_EQ(at(shown, x, y), want) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace frame_layer

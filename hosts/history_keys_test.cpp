@@ -60,7 +60,9 @@ TEST(HistoryKeys, PagingBackAndForthThroughASequence) {
   };
   View view;
   for (const auto& s : sequence) {
-    const Step next = step(view, 4, key_bindings::action_of(s.key, key_bindings::terminal));
+    // The browser's page, where g and G page the kept pages (elsewhere they are the reading
+    // tools' jumps, which take them before any step).
+    const Step next = step(view, 4, key_bindings::action_of(s.key, key_bindings::web));
     EXPECT_EQ(next.view.back, s.back) << std::hex << s.key;
     EXPECT_EQ(next.to_viewer, s.to_viewer) << std::hex << s.key;
     view = next.view;

@@ -24,6 +24,18 @@ enum class Action : std::uint8_t {
   quit,     // the viewer's own quit, reached from any page
   help,     // the help screen over the page
   suspend,  // the terminal given back and volmi stopped, as by SIGTSTP
+  // The reading tools: they never reach the viewer.
+  first,            // the first page, or page NUMBER
+  search_forward,   // a pattern, searched for from the page shown on
+  search_backward,  // a pattern, searched for from the page shown back
+  next_match,       // the last search again, the same way
+  previous_match,   // the last search again, the other way
+  count,            // a digit of a count for oldest, last, share or forward
+  last,             // the last page of the text
+  share,            // the first page at or after a share of the text
+  mark,             // the page before the last jump or search
+  where,            // where the page shown is, in words
+  copy,             // the page's text to the clipboard
 };
 
 // The hosts a row is for.
@@ -66,8 +78,9 @@ std::vector<HelpLine> help(Host host);
 std::vector<std::string> help_lines(Host host, std::string_view margin, std::size_t indent,
                                     std::size_t width);
 
-// The lines of the help screen of `host`, at most 76 characters wide: a heading, then
-// help_lines(). Ten lines for the keys of today, which a 640 × 200 page holds in a box.
+// The lines of the help screen of `host`, at most 76 characters wide: a heading, then each
+// action's keys with a few words, side by side. Eight lines for the keys of today, which a
+// 640 × 200 page holds in a box.
 std::vector<std::string> help_screen(Host host);
 
 }  // namespace key_bindings

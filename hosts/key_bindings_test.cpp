@@ -35,10 +35,6 @@ TEST(KeyBindings, ActionsByCharacterElseByScanCode) {
       {key_for_scan(0x51), Action::forward},    // PgDn
       {key_for_scan(0x50), Action::forward},    // Down
       {bios_key(0x4D, 0xE0), Action::forward},  // Right of the separate cursor block
-      {0x2267, Action::oldest},                 // g
-      {key_for_scan(0x47), Action::oldest},     // Home
-      {0x2247, Action::live},                   // G
-      {key_for_scan(0x4F), Action::live},       // End
       {0x1071, Action::quit},                   // q
       {0x1051, Action::quit},                   // Q
       {0x2368, Action::help},                   // h
@@ -52,13 +48,41 @@ TEST(KeyBindings, ActionsByCharacterElseByScanCode) {
       {0x1F13, Action::none},                   // Ctrl-S
       {0x2C1A, Action::none},                   // Ctrl-Z as a keystroke: the viewer's
       {0x011B, Action::none},                   // Esc
-      {bios_key(0x51, 0x33), Action::none},     // keypad 3 with Num Lock: a character
-      {bios_key(0x48, 0x38), Action::none},     // keypad 8 with Num Lock
   };
   for (const auto& c : cases) {
     for (const Host host : {terminal, window, web}) {
       EXPECT_EQ(action_of(c.key, host), c.action) << std::hex << c.key << " in " << int(host);
     }
+  }
+}
+
+// The jumps of the reading tools where a host has them; the browser's page pages through the kept
+// pages with the same keys.
+TEST(KeyBindings, FirstAndLastPageByHost) {
+  const struct {
+    pc::BiosKey key;
+    Action reading, web_page;
+  } cases[] = {
+      {0x2267, Action::first, Action::oldest},              // g
+      {key_for_scan(0x47), Action::first, Action::oldest},  // Home
+      {0x2247, Action::last, Action::live},                 // G
+      {key_for_scan(0x4F), Action::last, Action::live},     // End
+      {0x352F, Action::search_forward, Action::none},       // /
+      {0x353F, Action::search_backward, Action::none},      // ?
+      {0x316E, Action::next_match, Action::none},           // n
+      {0x314E, Action::previous_match, Action::none},       // N
+      {0x0B30, Action::count, Action::none},                // 0
+      {0x0A39, Action::count, Action::none},                // 9
+      {bios_key(0x51, 0x33), Action::count, Action::none},  // keypad 3 with Num Lock: a digit
+      {0x0625, Action::share, Action::none},                // %
+      {0x2827, Action::mark, Action::none},                 // '
+      {0x0D3D, Action::where, Action::none},                // =
+      {0x1579, Action::copy, Action::none},                 // y
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(action_of(c.key, terminal), c.reading) << std::hex << c.key;
+    EXPECT_EQ(action_of(c.key, window), c.reading) << std::hex << c.key;
+    EXPECT_EQ(action_of(c.key, web), c.web_page) << std::hex << c.key;
   }
 }
 
@@ -129,7 +153,9 @@ TEST(KeyBindings, TheHelpScreenFitsAPageOf640By200) {
     for (const std::string& line : lines) EXPECT_LE(line.size(), 76u) << line;
     for (const HelpLine& h : help(host)) {
       bool listed = false;
-      for (const std::string& line : lines) listed = listed || line.starts_with(h.keys);
+      for (const std::string& line : lines)
+        listed = listed || line.find(h.keys + ": ") == 0 ||
+                 line.find("   " + h.keys + ": ") != std::string::npos;
       EXPECT_TRUE(listed) << h.keys;
     }
   }

@@ -1,5 +1,7 @@
 #include "hosts/paging_back.h"
 
+#include <algorithm>
+
 namespace page_history {
 
 using key_bindings::Action;
@@ -29,6 +31,12 @@ PagingBack::Outcome PagingBack::act(Action action) {
   const bool moved = step.view != view_;
   view_ = step.view;
   return Outcome{moved, step.to_viewer};
+}
+
+void PagingBack::show(std::uint64_t number) {
+  if (history_.empty()) return;
+  number = std::clamp(number, history_.oldest(), history_.newest());
+  view_.back = static_cast<std::size_t>(history_.newest() - number);
 }
 
 std::optional<Page> PagingBack::shown() const {

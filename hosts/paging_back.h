@@ -39,6 +39,14 @@ class PagingBack {
   Outcome act(key_bindings::Action action);
 
   bool live() const { return view_.back == 0; }
+  // Shows kept page `number` (the newest is the live page); one no longer kept shows the
+  // oldest.
+  void show(std::uint64_t number);
+  // The number of the page shown (the newest kept on the live page); 0 before any is kept.
+  std::uint64_t shown_number() const {
+    return history_.empty() ? 0 : history_.newest() - view_.back;
+  }
+  const PageHistory& history() const { return history_; }
   // Whether the help screen is shown over the page.
   bool help() const { return help_; }
   // The earlier page shown; nullopt on the live page, or when that page is kept no longer.

@@ -199,6 +199,13 @@ FileHandle dos_open(const char* dos_path) {
   detail::DosState::OpenFile& file = d.open_files.emplace_back();
   file.fd = fd;
   file.open_index = d.opens.size() - 1;
+  if (record.text) {
+    d.text_fd = fd;
+    d.text_progress.opened = true;
+    struct stat st {};
+    if (!d.text_file->standard_input && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+      d.text_progress.size = static_cast<std::uint64_t>(st.st_size);
+  }
   // The text goes through the decoding layer in any encoding: a pipe's reads wait there.
   if (record.text)
     file.text = std::make_unique<DecodedText>(fd, d.text_file->encoding, wait_readable);
@@ -241,15 +248,53 @@ bool seek_file(DosState::OpenFile* f, FileHandle file, std::uint32_t offset) {
   return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
 }
 
+// What a read of the text file gave (`got` bytes in `buffer`, or -1), cut at its first 0x1A,
+// and the progress it makes.
+long text_read(const DosState::OpenFile* f, void* buffer, long got) {
+  DosState& d = dos();
+  TextProgress& progress = d.text_progress;
+  const long given = got;
+  if (got > 0) {
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    const auto* end = bytes + got;
+    const auto* cut = std::find(bytes, end, std::uint8_t{0x1A});
+    if (cut != end) {
+      d.text_cut = true;
+      got = cut - bytes;
+    }
+  }
+  if (got <= 0) {
+    progress.ended = true;
+    if (progress.size) progress.read = *progress.size;
+    return got;
+  }
+  // The bytes after a 0x1A were handed over but not read.
+  progress.read = f != nullptr && f->text
+                      ? f->text->source_offset() - static_cast<std::uint64_t>(given - got)
+                      : progress.read + static_cast<std::uint64_t>(got);
+  return got;
+}
+
 }  // namespace
 }  // namespace detail
 
 long dos_read(FileHandle file, void* buffer, std::size_t count) {
+  detail::DosState& d = detail::dos();
+  const bool text = file == d.text_fd;
+  if (text && d.text_cut) return detail::text_read(nullptr, buffer, 0);
   detail::DosState::OpenFile* f = detail::open_file_of(file);
   errno = 0;
   const long got = detail::read_file(f, file, buffer, count);
   if (got < 0 || static_cast<std::size_t>(got) < count) detail::note_shortfall(f, got < 0, errno);
-  return got;
+  return text ? detail::text_read(f, buffer, got) : got;
+}
+
+TextProgress text_progress() {
+  return detail::dos().text_progress;
+}
+
+bool text_ended() {
+  return detail::dos().text_progress.ended;
 }
 
 bool dos_seek(FileHandle file, std::uint32_t offset) {

@@ -354,3 +354,85 @@ TEST(Dos, FailedOpensAndReadsKeepTheirReason) {
 }
 
 }  // namespace
+
+// How far the viewer has read its text: the bytes handed over, the end at the file's end or
+// at a 0x1A (the bytes before it read as they are), and the size only of a regular file.
+TEST(Dos, TheTextsProgressAndItsEnd) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    const char* encoding;
+    std::string text;             // what the viewer reads
+    std::uint64_t after_first;    // progress after a first read of 4 bytes
+    bool ended_after_all = true;  // the read that returns 0 comes
+  };
+  const std::string kana = "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE3\x81\x88";  // 4 in UTF-8
+  const Case cases[] = {
+      {"Shift-JIS as it is", "abcdefgh", "shift-jis", "abcdefgh", 4},
+      {"detected Shift-JIS", "abcdefgh", "auto", "abcdefgh", 4},
+      {"cut at 0x1A",
+       std::string("abc\x1A"
+                   "def",
+                   7),
+       "shift-jis", "abc", 3},
+      {"0x1A first",
+       std::string("\x1A"
+                   "abc",
+                   4),
+       "shift-jis", "", 0},
+      // 8 bytes of Shift-JIS from 12 of UTF-8: 4 of them stand for 6 of the file.
+      {"converted", kana, "auto", "\x82\xA0\x82\xA2\x82\xA4\x82\xA6", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string file = dir.write("t.txt", c.contents);
+    pc::Settings s;
+    s.text_file = pc::Settings::TextFile{file, *pc::parse_text_encoding(c.encoding)};
+    recording_host::start(s);
+    EXPECT_FALSE(pc::text_progress().opened);
+    const pc::FileHandle h = pc::dos_open(file.c_str());
+    ASSERT_NE(h, pc::k_no_file);
+    pc::TextProgress p = pc::text_progress();
+    EXPECT_TRUE(p.opened);
+    EXPECT_EQ(p.size, c.contents.size());
+    char first[4];
+    const long got = pc::dos_read(h, first, sizeof first);
+    std::string text(first, static_cast<std::size_t>(std::max(got, 0L)));
+    if (got > 0) {
+      EXPECT_EQ(pc::text_progress().read, c.after_first);
+      EXPECT_FALSE(pc::text_ended());
+    }
+    text += read_all(h);
+    EXPECT_EQ(text, c.text);
+    EXPECT_TRUE(pc::text_ended());
+    EXPECT_EQ(pc::text_progress().read, c.contents.size());
+    EXPECT_EQ(pc::dos_read(h, first, sizeof first), 0);  // after a 0x1A too
+    // Another file read to its end is not the text.
+    recording_host::start(s);
+    const std::string other = dir.write("o.txt", "xy");
+    read_all(pc::dos_open(other.c_str()));
+    EXPECT_FALSE(pc::text_ended());
+  }
+}
+
+TEST(Dos, TheTextFromStandardInputHasNoSize) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int saved = ::dup(0);
+  ::dup2(ends[0], 0);
+  ::close(ends[0]);
+  ASSERT_EQ(::write(ends[1], "abc", 3), 3);
+  ::close(ends[1]);
+  pc::Settings s;
+  s.text_file = pc::Settings::TextFile{"-", *pc::parse_text_encoding("shift-jis"), true};
+  recording_host::start(s);
+  const std::string got = read_all(pc::dos_open("-"));
+  ::dup2(saved, 0);
+  ::close(saved);
+  EXPECT_EQ(got, "abc");
+  const pc::TextProgress p = pc::text_progress();
+  EXPECT_TRUE(p.ended);
+  EXPECT_FALSE(p.size);
+  EXPECT_EQ(p.read, 3u);
+}

@@ -53,6 +53,23 @@ struct FileOpen {
 // Every open since power-on, in order.
 const std::vector<FileOpen>& file_opens();
 
+// How far the viewer has read its text file (Settings::text_file, or nothing before it opened).
+// A read of the text ends at its first 0x1A, which ends a text file in text mode: the viewer's
+// stream then reports the end as it would at the 0x1A itself.
+struct TextProgress {
+  bool opened = false;
+  // The viewer has read the end of the text: it is drawing, or waiting on, its last page.
+  bool ended = false;
+  // Bytes of the file as stored (before any conversion) handed to the viewer so far; for a
+  // converted text, estimated from the share of the converted piece handed out. All of them once
+  // the text has ended.
+  std::uint64_t read = 0;
+  std::optional<std::uint64_t> size;  // where the text is a regular file
+};
+TextProgress text_progress();
+// The same as text_progress().ended.
+bool text_ended();
+
 // Starts the machine afresh with `settings`: start mode, empty keyboard, no heap blocks.
 void power_on(const Settings& settings);
 

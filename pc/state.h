@@ -69,6 +69,9 @@ struct DosState {
   std::optional<std::string> together_dir;  // where the first of `kept_together` opened
   std::optional<Settings::TextFile> text_file;
   bool text_file_asked = false;  // its name was opened once: later opens are ordinary files
+  int text_fd = -1;              // the text file's handle once open
+  bool text_cut = false;         // a 0x1A was met: every later read of the text gives nothing
+  TextProgress text_progress;
   std::vector<FileOpen> opens;
 };
 

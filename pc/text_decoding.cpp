@@ -327,6 +327,7 @@ bool DecodedText::read_more(std::size_t room, bool wait) {
   do n = ::read(fd_, input_.data() + kept, room);
   while (n < 0 && errno == EINTR);
   input_.resize(kept + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  file_read_ += static_cast<std::uint64_t>(std::max<ssize_t>(n, 0));
   if (n <= 0) {
     input_ended_ = true;
     read_failed_ = n < 0;
@@ -412,9 +413,11 @@ void DecodedText::decide(Detected detected) {
 void DecodedText::convert_more() {
   ready_.clear();
   next_ = 0;
+  piece_start_ = file_read_ - input_.size();
   for (;;) {
     const std::size_t used = converter_->convert(input_, input_ended_, ready_);
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(used));
+    piece_length_ = file_read_ - input_.size() - piece_start_;
     if (!ready_.empty() || input_ended_) return;
     // All used up, or the start of a character that the next bytes complete.
     read_more(k_chunk, true);
@@ -460,6 +463,7 @@ long DecodedText::read(void* buffer, std::size_t count) {
         while (n < 0 && errno == EINTR);
         if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
         if (n == 0) return static_cast<long>(done);
+        file_read_ += static_cast<std::uint64_t>(n);
         done += static_cast<std::size_t>(n);
         break;
       }
@@ -472,8 +476,10 @@ long DecodedText::read(void* buffer, std::size_t count) {
         if (nothing_now) {  // what is held, converted; the rest of a character waits
           ready_.clear();
           next_ = 0;
+          piece_start_ = file_read_ - input_.size();
           const std::size_t used = converter_->convert(input_, false, ready_);
           input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(used));
+          piece_length_ = file_read_ - input_.size() - piece_start_;
           if (ready_.empty()) return static_cast<long>(done);
           break;
         }
@@ -493,7 +499,14 @@ bool DecodedText::seek(std::uint32_t offset) {
   input_.clear();
   next_ = 0;
   read_failed_ = input_ended_ = false;
+  file_read_ = offset;
   return true;
+}
+
+std::uint64_t DecodedText::source_offset() const {
+  if (state_ != State::converting) return file_read_ - input_.size() - (ready_.size() - next_);
+  if (ready_.empty()) return piece_start_ + piece_length_;
+  return piece_start_ + piece_length_ * next_ / ready_.size();
 }
 
 }  // namespace pc

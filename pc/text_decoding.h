@@ -91,6 +91,10 @@ class DecodedText {
   long read(void* buffer, std::size_t count);
   // Positions the text at `offset` from its start: only while it passes bytes as they are.
   bool seek(std::uint32_t offset);
+  // How many bytes of the file the text handed out so far stands for: exact while bytes pass
+  // as they are; for a conversion, the bytes before the converted piece being handed out and
+  // the same share of the bytes it came from.
+  std::uint64_t source_offset() const;
   // What `auto` found; none before it has decided, and for a named encoding.
   std::optional<Detected> detected() const { return detected_; }
 
@@ -114,6 +118,9 @@ class DecodedText {
   std::size_t next_ = 0;
   bool input_ended_ = false;  // the file has ended (or failed, when `read_failed_`)
   bool read_failed_ = false;
+  std::uint64_t file_read_ = 0;     // bytes read from the file so far
+  std::uint64_t piece_start_ = 0;   // of the file, where the bytes `ready_` came from begin
+  std::uint64_t piece_length_ = 0;  // how many bytes of the file `ready_` came from
 };
 
 }  // namespace pc

@@ -35,6 +35,9 @@ if [ -f "$corpus" ]; then
   # one run on this machine, so read the ratios. VOLMI_SOAK=N adds N page turns in each
   # protocol with memory and frames checked.
   "$build/bench/volmi_pager_race" "$build/hosts/terminal/volmi" "$corpus" "$fonts" || true
+  # G and a failed search through the novel against holding Space, and against lv and less.
+  "$build/bench/volmi_pager_race" "$build/hosts/terminal/volmi" "$corpus" "$fonts" --reading \
+    || true
   if [ -n "${VOLMI_SOAK:-}" ]; then
     "$build/bench/volmi_pager_race" "$build/hosts/terminal/volmi" "$corpus" "$fonts" \
       --soak "$VOLMI_SOAK" || true

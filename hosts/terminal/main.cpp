@@ -9,6 +9,7 @@
 
 #include "control/entry.h"
 #include "hosts/host_start.h"
+#include "hosts/reading/reading_session.h"
 #include "hosts/terminal/protocol_choice.h"
 #include "hosts/terminal/terminal_guard.h"
 #include "hosts/terminal/terminal_host.h"
@@ -16,8 +17,9 @@
 
 int main(int argc, char** argv) {
   pc::Settings settings;
+  host_options::StartAt start;
   std::vector<char*> viewer_argv =
-      host_start::read_command_line("volmi", "this terminal", argc, argv, settings);
+      host_start::read_command_line("volmi", "this terminal", argc, argv, settings, &start);
 
   // The pages and the keys use the controlling terminal, whatever the standard streams are.
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
   }
   terminal::guard::install(tty, original);
   terminal::start_host(tty, terminal::protocol_override(std::getenv("VOLMI_GRAPHICS")),
-                       std::getenv("VOLMI_TRACE"));
+                       std::getenv("VOLMI_TRACE"),
+                       reading::session_settings(settings, start, key_bindings::terminal));
 
   // A redirected stream gets the viewer's texts; the terminal still shows the pages.
   settings.standard_output_is_console = ::isatty(1) == 1;

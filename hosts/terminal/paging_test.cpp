@@ -1,6 +1,6 @@
 // volmi paging back on a fake terminal: each key's frame decoded and compared with volmi-shot's
-// page, the keys the viewer never sees, the mark and the title of an earlier page, and the
-// terminal given back with the user's title.
+// page, the keys the viewer never sees, the mark of an earlier page, the title that tells where
+// the page shown is, and the terminal given back with the user's title.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -81,10 +81,9 @@ struct Case {
 };
 
 // Types each step's key once volmi waits for it and checks the frame it brings against
-// volmi-shot's page (run with `shot_keys`), with the help screen over it where `help` says so;
-// `returns`: how many steps come back from an earlier page to the live one.
+// volmi-shot's page (run with `shot_keys`), with the help screen over it where `help` says so.
 void check_steps(const std::vector<Step>& steps, const std::vector<bool>& help,
-                 const std::vector<Case>& cases, const char* shot_keys, std::size_t returns) {
+                 const std::vector<Case>& cases, const char* shot_keys) {
   if (!testing::have_program("sixel2png")) GTEST_SKIP() << "sixel2png is not installed";
   ASSERT_EQ(help.size(), steps.size());
   TempDir dir;
@@ -102,7 +101,7 @@ void check_steps(const std::vector<Step>& steps, const std::vector<bool>& help,
 
     FakeTerminal terminal(c.answers);
     std::string command = "cd '" + dir.path().string() + "' && exec env -u TMUX -u STY " +
-                          "-u VOLMI_GRAPHICS '" +
+                          "-u VOLMI_GRAPHICS VOLMI_POSITIONS=- '" +
                           testing_support::program_path("hosts/terminal/volmi") + "'";
     for (const std::string& a : viewer_args) command += " '" + a + "'";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
@@ -148,20 +147,16 @@ void check_steps(const std::vector<Step>& steps, const std::vector<bool>& help,
                 "");
       if (s.where.empty()) {
         EXPECT_EQ(beside.find("\x1b[7m"), std::string::npos) << "a mark on the live page";
-        EXPECT_EQ(beside.find("\x1b]2;"), std::string::npos);
       } else {
         EXPECT_NE(beside.find("\x1b[7m " + s.where + " \x1b[m"), std::string::npos) << beside;
-        EXPECT_EQ(beside.find("\x1b]2;volmi: " + s.where + k_st) != std::string::npos, c.title)
-            << beside;
       }
-      // Back on the live page after an earlier one: the user's title again, saved again.
-      const bool returned = i > 0 && !steps[i - 1].where.empty() && s.where.empty();
-      EXPECT_EQ(beside.find(k_pop + k_push) != std::string::npos, returned && c.title);
+      // The title tells where the page shown is, on the live page too.
+      const std::string title = "\x1b]2;volmi: t.txt  page " + std::to_string(s.page) + " ";
+      EXPECT_EQ(beside.find(title) != std::string::npos, c.title) << beside;
     }
-    // The user's title saved on entering and given back on leaving, and at each return to the
-    // live page.
-    EXPECT_EQ(count(output, k_push), c.title ? 1 + returns : 0u);
-    EXPECT_EQ(count(output, k_pop), c.title ? 1 + returns : 0u);
+    // The user's title saved on entering and given back on leaving.
+    EXPECT_EQ(count(output, k_push), c.title ? 1u : 0u);
+    EXPECT_EQ(count(output, k_pop), c.title ? 1u : 0u);
     if (c.title) {
       EXPECT_LT(output.rfind(k_push), output.rfind(k_pop));
     }
@@ -186,7 +181,7 @@ TEST(PagingBack, EachKeyShowsTheKeptPageAndTheViewerSeesNoneOfThem) {
       {"a sixel terminal without a title stack", Answers{"\x1b[6;20;10t\x1b[?63;1;2;3;4;6;7;15c"},
        "/e", 1, false},
   };
-  check_steps(steps, std::vector<bool>(steps.size(), false), cases, "space,space,q", 2);
+  check_steps(steps, std::vector<bool>(steps.size(), false), cases, "space,space,q");
 }
 
 // Keys without a character turn one page (PgDn quits nothing), the arrows and the wheel page as
@@ -211,7 +206,7 @@ TEST(PagingBack, ArrowsWheelAndTheHelpScreen) {
   std::vector<bool> help(steps.size(), false);
   help[4] = help[8] = true;
   check_steps(steps, help, {{"xterm, 640 x 400", Answers::xterm_vt340(), "/t", 1, true}},
-              "pgdn,down,q", 2);
+              "pgdn,down,q");
 }
 
 // A stop on an earlier page gives the user's title back with the terminal; the resume shows the
@@ -224,10 +219,11 @@ TEST(PagingBack, AStopOnAnEarlierPageAndTheResume) {
     dir.write("k1font16.fnt", testing_support::indexed_font_file(4418));
     dir.write("t.txt", testing::sample_text());
     FakeTerminal terminal(Answers::xterm_vt340());
-    const std::string command = "cd '" + dir.path().string() +
-                                "' && exec env -u TMUX -u STY -u VOLMI_GRAPHICS '" +
-                                testing_support::program_path("hosts/terminal/volmi") +
-                                "' t.txt /t /f=" + dir.path().string() + "/";
+    const std::string command =
+        "cd '" + dir.path().string() +
+        "' && exec env -u TMUX -u STY -u VOLMI_GRAPHICS VOLMI_POSITIONS=- '" +
+        testing_support::program_path("hosts/terminal/volmi") +
+        "' t.txt /t /f=" + dir.path().string() + "/";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     pid_t program = 0;
     const pid_t pid = terminal.spawn(argv, program);
@@ -239,7 +235,7 @@ TEST(PagingBack, AStopOnAnEarlierPageAndTheResume) {
       wait_until_quiet(terminal);
     }
     const std::string mark = "\x1b[7m page 1 of 2, back \x1b[m";
-    const std::string title = "\x1b]2;volmi: page 1 of 2, back" + k_st;
+    const std::string title = "\x1b]2;volmi: t.txt  page 1 ";
     const std::size_t stopped_at = terminal.output().size();
     if (typed) {
       terminal.type("\x1a");

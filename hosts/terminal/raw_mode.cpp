@@ -25,6 +25,18 @@ termios raw_mode(const termios& original) {
   return t;
 }
 
+termios line_input_mode(const termios& original) {
+  termios t = raw_mode(original);
+  t.c_iflag |= IUTF8;
+  // Control characters echo as ^X (Esc as ^[): no byte typed acts on the terminal.
+  t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | IEXTEN;
+  t.c_cc[VEOL] = '\r';
+  t.c_cc[VEOL2] = 0x1B;
+  t.c_cc[VEOF] = 0x03;
+  t.c_cc[VMIN] = 1;
+  return t;
+}
+
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&

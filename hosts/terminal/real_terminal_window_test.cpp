@@ -41,7 +41,7 @@ std::size_t colours_in(const RgbImage& screen, int x, int y, int width, int heig
 struct PagingCase {
   const char* name;
   const char* terminal;
-  bool title;  // the window title tells an earlier page (a title stack keeps the user's)
+  bool title;  // the window title tells where the page shown is (a title stack keeps the user's)
 };
 
 void PrintTo(const PagingCase& c, std::ostream* os) {
@@ -50,11 +50,12 @@ void PrintTo(const PagingCase& c, std::ostream* os) {
 
 class RealTerminalPaging : public ::testing::TestWithParam<PagingCase> {};
 
-// One key and what it shows: the volmi-shot page after `shot_keys`, an earlier page if `where`
-// says which.
+// One key and what it shows: the volmi-shot page after `shot_keys`, page `page`, an earlier
+// page if `where` says which.
 struct Step {
   const char* xdotool;
   const char* shot_keys;
+  int page;
   const char* where;
 };
 
@@ -65,16 +66,16 @@ TEST_P(RealTerminalPaging, EarlierPagesExactlyWithTheMarkAndTheTitle) {
   const std::string why = x.start(launch);
   if (!why.empty()) GTEST_SKIP() << why;
   const Step steps[] = {
-      {"", "", ""},
-      {"space", "space", ""},
-      {"b", "", "page 1 of 2, back"},
-      {"space", "space", ""},  // back onto the live page, not turned
-      {"space", "space,space", ""},
+      {"", "", 1, ""},
+      {"space", "space", 2, ""},
+      {"b", "", 1, "page 1 of 2, back"},
+      {"space", "space", 2, ""},  // back onto the live page, not turned
+      {"space", "space,space", 3, ""},
       // One wheel notch is one page, whatever the terminal would make of it without reports.
-      {"wheel-down", "space,space,space", ""},
-      {"wheel-up", "space,space", "page 3 of 4, back"},
-      {"wheel-down", "space,space,space", ""},
-      {"Prior", "space,space", "page 3 of 4, back"},
+      {"wheel-down", "space,space,space", 4, ""},
+      {"wheel-up", "space,space", 3, "page 3 of 4, back"},
+      {"wheel-down", "space,space,space", 4, ""},
+      {"Prior", "space,space", 3, "page 3 of 4, back"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string("after ") + (*s.xdotool ? s.xdotool : "nothing"));
@@ -98,11 +99,15 @@ TEST_P(RealTerminalPaging, EarlierPagesExactlyWithTheMarkAndTheTitle) {
     const std::string where = s.where;
     if (where.empty()) {
       EXPECT_EQ(colours, 1u) << "a mark on the live page";
-      EXPECT_EQ(x.window_title(), TerminalUnderX::k_user_title);
     } else {
       EXPECT_GT(colours, 1u) << "no mark";
-      EXPECT_EQ(x.window_title(),
-                GetParam().title ? "volmi: " + where : TerminalUnderX::k_user_title);
+    }
+    const std::string title = x.window_title();
+    if (GetParam().title) {
+      EXPECT_EQ(title.rfind("volmi: ", 0), 0u) << title;
+      EXPECT_NE(title.find(" page " + std::to_string(s.page) + " "), std::string::npos) << title;
+    } else {
+      EXPECT_EQ(title, TerminalUnderX::k_user_title);
     }
   }
   x.type("shift+q");  // on an earlier page: quits as at the prompt

@@ -186,6 +186,13 @@ void set_raw(bool on) {
   set_modes(on ? g_raw : g_original);
 }
 
+void set_line_input(bool on) {
+  if (!g_raw_on.load() || g_restored.load()) return;
+  FrameWriteBlock block;
+  g_raw = on ? line_input_mode(g_original) : raw_mode(g_original);
+  set_modes(g_raw);
+}
+
 void set_graphics(bool on) {
   if (on == g_graphics_on.load() || g_restored.load()) return;
   FrameWriteBlock block;

@@ -22,6 +22,9 @@ void set_presentation(std::string_view enter, std::string_view leave);
 // Raw mode on or off (tcsetattr; off restores the original modes and throws away what has come
 // in unread, typed ahead or replies on their way, lest the shell read it).
 void set_raw(bool on);
+// While raw: the line input of a prompt instead (line_input_mode), or raw again. A stop and
+// resume meanwhile comes back to the same modes.
+void set_line_input(bool on);
 // Writes the enter or leave bytes and records the state.
 void set_graphics(bool on);
 bool graphics();

@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "hosts/printable.h"
+#include "hosts/terminal/clipboard.h"
 #include "hosts/terminal/kitty_encoder.h"
 #include "hosts/terminal/sixel_encoder.h"
 #include "hosts/terminal/terminal_guard.h"
@@ -258,15 +260,14 @@ void TerminalSession::send_frame(const pc::Screen& screen, bool clean) {
 }
 
 void TerminalSession::append_mark(std::string& frame, int width, int height) {
-  if (where_.empty()) {
-    // The live page: the user's title again, saved again for the next time.
-    if (title_set_) frame += std::string(k_pop_title) + std::string(k_push_title);
-    title_set_ = false;
-  }
-  // Which page, and that it is reduced, where both fit; else the one there is room for.
+  image_width_ = width;
+  image_height_ = height;
+  // The reading tools' words, else which page; and that it is reduced, where both fit; else the
+  // one there is room for.
+  const std::string& words = row_.empty() ? where_ : row_;
   std::vector<std::string> texts;
-  if (!where_.empty() && !note_.empty()) texts.push_back(mark_text(where_ + "; " + note_));
-  if (!where_.empty()) texts.push_back(mark_text(where_));
+  if (!words.empty() && !note_.empty()) texts.push_back(mark_text(words + "; " + note_));
+  if (!words.empty()) texts.push_back(mark_text(words));
   if (!note_.empty()) texts.push_back(mark_text(note_));
   for (const std::string& text : texts) {
     mark_ = mark_place(width, height, geometry_, static_cast<int>(text.size()));
@@ -274,11 +275,96 @@ void TerminalSession::append_mark(std::string& frame, int width, int height) {
     frame += draw_mark(*mark_, text) + "\x1b[H";
     break;
   }
-  if (where_.empty()) return;
-  if (title_stack_) {
-    frame += title_for(where_);
+  if (!title_stack_) return;
+  const std::string& title = title_.empty() ? where_ : title_;
+  if (!title.empty()) {
+    frame += title_for(title);
     title_set_ = true;
+  } else if (title_set_) {
+    // The live page: the user's title again, saved again for the next time.
+    frame += std::string(k_pop_title) + std::string(k_push_title);
+    title_set_ = false;
   }
+}
+
+void TerminalSession::set_words(const std::string& row, const std::string& title) {
+  row_ = row;
+  title_ = title;
+}
+
+MarkPlace TerminalSession::row_place(int length) const {
+  if (const std::optional<MarkPlace> place =
+          mark_place(image_width_, image_height_, geometry_, length)) {
+    return *place;
+  }
+  return MarkPlace{std::max(geometry_.rows, 1), 1, std::max(1, geometry_.columns - 1)};
+}
+
+void TerminalSession::say(const std::string& row) {
+  if (!shown_) return;
+  std::string bytes;
+  if (mark_) bytes += erase_mark(*mark_);
+  mark_.reset();
+  if (row.empty()) {
+    guard::FrameWriteBlock block;
+    write_all(tty_, bytes.data(), bytes.size());
+    return;
+  }
+  const std::string text = mark_text(row);
+  mark_ = row_place(static_cast<int>(text.size()));
+  bytes += draw_mark(*mark_, text) + "\x1b[H";
+  guard::FrameWriteBlock block;
+  write_all(tty_, bytes.data(), bytes.size());
+}
+
+std::optional<std::string> TerminalSession::read_line(const std::string& prompt) {
+  take_keyboard();
+  const MarkPlace place = row_place(std::max(1, geometry_.columns - 1));
+  std::string bytes;
+  if (mark_) bytes += erase_mark(*mark_);
+  mark_ = place;
+  bytes += erase_mark(place) + "\x1b[" + std::to_string(place.row) + ";" +
+           std::to_string(place.column) + "H" + prompt + "\x1b[?25h";
+  write_all(tty_, bytes.data(), bytes.size());
+  guard::set_line_input(true);
+  std::string line;
+  std::optional<std::string> result;
+  for (;;) {
+    pollfd p{tty_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (p.revents & POLLIN) == 0) {
+      guard::set_line_input(false);
+      terminal_gone();
+    }
+    char chunk[512];
+    const ssize_t n = ::read(tty_, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) terminal_gone();
+    // A read gives a whole line; one without Enter or Esc at its end was ended by Ctrl-C.
+    line.append(chunk, static_cast<std::size_t>(n));
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+      result = line;
+    } else if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      result = line;
+    }
+    break;
+  }
+  guard::set_line_input(false);
+  const std::string after = "\x1b[?25l" + erase_mark(place) + "\x1b[H";
+  write_all(tty_, after.data(), after.size());
+  mark_.reset();
+  return result;
+}
+
+bool TerminalSession::copy_to_clipboard(const std::string& text) {
+  const std::optional<std::string> bytes = clipboard_copy(text);
+  if (!bytes) return false;
+  guard::FrameWriteBlock block;
+  write_all(tty_, bytes->data(), bytes->size());
+  return true;
 }
 
 void TerminalSession::present_while_drawing(const pc::Screen& screen) {
@@ -337,8 +423,8 @@ void TerminalSession::read_keys(std::vector<KeyEvent>& out, bool now) {
   flush_escape_if_due(out);
 }
 
-void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out,
-                                    int also) {
+bool TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out, int also,
+                                    std::optional<Clock::time_point> until) {
   take_keyboard();
   const std::size_t before = out.size();
   for (;;) {
@@ -349,20 +435,23 @@ void TerminalSession::wait_for_keys(const pc::Screen& screen, std::vector<KeyEve
     flush_escape_if_due(out);
     if (out.size() > before) {
       pacing_.drawing(Clock::now());
-      return;
+      return true;
     }
+    if (until && Clock::now() >= *until) return false;
     present(screen);
     if (!early_keys_.empty()) continue;
     int timeout = -1;
-    if (decoder_.pending()) {
-      const auto left = k_escape_wait - (Clock::now() - last_byte_);
-      timeout =
+    const auto wait_until = [&](Clock::duration left) {
+      const int ms =
           std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
-    }
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    };
+    if (decoder_.pending()) wait_until(k_escape_wait - (Clock::now() - last_byte_));
+    if (until) wait_until(*until - Clock::now());
     pollfd p[3] = {{tty_, POLLIN, 0}, {also, POLLIN, 0}, {guard::wakeup_fd(), POLLIN, 0}};
     const int ready = ::poll(p, guard::wakeup_fd() >= 0 ? 3 : 2, timeout);
     if (ready < 0 && errno != EINTR) terminal_gone();
-    if (also >= 0 && p[1].revents != 0) return;
+    if (also >= 0 && p[1].revents != 0) return false;
   }
 }
 

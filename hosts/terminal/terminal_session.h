@@ -71,12 +71,27 @@ class TerminalSession {
   // Whether the terminal shows `screen` as it is now.
   bool shows(const pc::Screen& screen) const;
 
+  // The reading tools' words, from the next frame on: `row` below the image in place of the
+  // mark of an earlier page ("" for none), `title` as the window title in terminals that keep
+  // a title stack ("": the user's own on the live page, as without them).
+  void set_words(const std::string& row, const std::string& title);
+  // Says `row` below the image now, without a frame (the progress of silent page turns); ""
+  // blanks the row.
+  void say(const std::string& row);
+  // Reads a line typed on the row below the image after `prompt`, with the terminal's own
+  // echo and editing (so an input method works); nullopt when Esc or Ctrl-C ends it.
+  std::optional<std::string> read_line(const std::string& prompt);
+  // Puts `text` (UTF-8) on the clipboard with OSC 52; false when it is too long to send.
+  bool copy_to_clipboard(const std::string& text);
+
   // Keys typed so far, without waiting. The terminal is read at most every few milliseconds,
   // unless `now` asks for a read in any case.
   void read_keys(std::vector<KeyEvent>& out, bool now = false);
   // Waits for at least one key, drawing `screen` again after a resize or a resume; or, when
-  // `also` is a file descriptor, until it has something to read (or its end).
-  void wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out, int also = -1);
+  // `also` is a file descriptor, until it has something to read (or its end); or, given `until`,
+  // until then at most. True when a key came.
+  bool wait_for_keys(const pc::Screen& screen, std::vector<KeyEvent>& out, int also = -1,
+                     std::optional<Clock::time_point> until = std::nullopt);
 
   const ProbeResult& probe() const { return probe_; }
 
@@ -98,6 +113,9 @@ class TerminalSession {
   // The mark (an earlier page, a reduced one) and the title of an earlier page, added to `frame`
   // after an image of `width` × `height` pixels; an earlier mark is blanked first.
   void append_mark(std::string& frame, int width, int height);
+  // The place of the row below the image, `length` cells long; the last text row when the image
+  // leaves none.
+  MarkPlace row_place(int length) const;
 
   int tty_;
   std::FILE* trace_ = nullptr;
@@ -119,9 +137,11 @@ class TerminalSession {
   bool stale_ = false;  // the next present() sends a frame whatever the screen's generation
   std::string where_;   // an earlier page is shown: which; "" for the live page
   std::string note_;    // the page is reduced: what its mark says; "" otherwise
-  reduced_page::ReducedPage reduced_;  // the last reduced page; kept for its storage
-  std::optional<MarkPlace> mark_;      // where the mark of an earlier page is on the screen
-  bool title_set_ = false;             // the window title is volmi's, not the user's
+  reduced_page::ReducedPage reduced_;       // the last reduced page; kept for its storage
+  std::optional<MarkPlace> mark_;           // where the mark of an earlier page is on the screen
+  std::string row_, title_;                 // the reading tools' words (set_words)
+  int image_width_ = 0, image_height_ = 0;  // of the last frame, as append_mark saw it
+  bool title_set_ = false;                  // the window title is volmi's, not the user's
   std::uint64_t shown_generation_ = 0;
   int shown_width_ = 0, shown_height_ = 0, shown_x_scale_ = 0, shown_y_scale_ = 0;
   FramePacing pacing_{Clock::now()};

@@ -11,8 +11,9 @@
 
 int main(int argc, char** argv) {
   pc::Settings pc_settings;
+  host_options::StartAt start;
   std::vector<char*> viewer_argv =
-      host_start::read_command_line("volmi-window", "a window", argc, argv, pc_settings);
+      host_start::read_command_line("volmi-window", "a window", argc, argv, pc_settings, &start);
   const char* file = viewer_argv[1];
 
   window::HostSettings settings;
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     settings.script = std::move(*script);
   }
   if (const char* dir = std::getenv("VOLMI_WINDOW_DUMP")) settings.dump_dir = dir;
+  settings.reading = reading::session_settings(pc_settings, start, key_bindings::window);
   window::start_host(std::move(settings));
 
   // The window is the PC's console: what the viewer writes while a page is shown is drawn there.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -62,6 +63,7 @@ class VolmiWindow : public ::testing::Test {
     options.env.emplace_back("SDL_VIDEODRIVER", driver);
     options.env.emplace_back("VOLMI_WINDOW_KEYS", keys);
     options.env.emplace_back("VOLMI_WINDOW_DUMP", dump_dir().string());
+    options.env.emplace_back("VOLMI_POSITIONS", "-");
     fs::create_directories(dump_dir());
     return window_testing::run_window(args, options);
   }
@@ -256,7 +258,7 @@ TEST_F(VolmiWindow, ASmallWindowShowsEveryPageWholeReduced) {
 }
 
 // A frame of the window, the volmi-shot page it must show, and the page number the title gives
-// for an earlier page (0: the live page, plain title).
+// for an earlier page (0: the live page, whose number the frame's name gives).
 struct Shown {
   const char* frame;
   const char* page;
@@ -288,10 +290,10 @@ TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
         {"003-2", "001", 1, 3},
         {"003-3", "001", 1, 3},  // b at the oldest page stays there
         {"last", "last", 0, 0}}},
-      {"Home, G, End, f, Enter; any other key returns to the live page",
+      {"Home, Right, Down, f, Enter; any other key returns to the live page",
        "dummy",
        "/e",
-       "Space Space b Home x b G b End b f b Return Space q",
+       "Space Space b Home x b Right b Down b f b Return Space q",
        "space,space,space,q",
        {{"001", "001", 0, 0},
         {"002", "002", 0, 0},
@@ -368,14 +370,69 @@ TEST_F(VolmiWindow, PagesBackThroughWhatItShowedWithoutTheViewerSeeingIt) {
       const auto frame = window_testing::read_ppm(dump_dir() / (std::string(f.frame) + ".ppm"));
       ASSERT_TRUE(page && frame);
       EXPECT_EQ(compare(*frame, *page), "");
-      const std::string want = f.back_page == 0
-                                   ? live_title
-                                   : live_title + " (page " + std::to_string(f.back_page) + " of " +
-                                         std::to_string(f.of) + ", back)";
-      EXPECT_EQ(title.count(f.frame) ? title.at(f.frame) : "(none)", want);
+      // The title tells the page shown, and whether it is an earlier one.
+      ASSERT_TRUE(title.count(f.frame));
+      const std::string& got = title.at(f.frame);
+      const int number = f.back_page != 0 ? f.back_page : std::atoi(f.frame);
+      const std::string back = f.back_page == 0 ? ""
+                                                : " (page " + std::to_string(f.back_page) + " of " +
+                                                      std::to_string(f.of) + ", back)";
+      if (std::string(f.frame) != "last") {
+        EXPECT_EQ(got.rfind(live_title + "  page " + std::to_string(number) + " ", 0), 0u) << got;
+      }
+      EXPECT_TRUE(got.ends_with(back)) << got;
     }
   }
   if (ran == 0) GTEST_SKIP() << unavailable;
+}
+
+// `page` with the cells of `columns` from `column` on glyph line `line` inverted, as a match.
+Page with_match(Page page, int line, int column, int columns) {
+  for (int y = line * 16; y < line * 16 + 16; ++y) {
+    for (int x = column * 8; x < (column + columns) * 8; ++x) {
+      std::uint8_t& p = page.pixels[static_cast<std::size_t>(y * page.width + x)];
+      p = p == 0 ? 7 : 0;
+    }
+  }
+  return page;
+}
+
+// The reading tools through the window's own keys: a pattern typed over the status row and
+// searched for from the first page lands on the second, pages turned unseen on the way; n finds
+// no other and turns to the end, where the viewer then waits, and the page shown stays; a page
+// number and '' go between pages kept.
+TEST_F(VolmiWindow, SearchesAndJumpsThroughTheReadingTools) {
+  std::string unavailable;
+  if (!run_both("offscreen", "/t", "/ L i n e Space 3 0 Space Return n 1 g ' ' q",
+                "space,space,space,q", unavailable)) {
+    GTEST_SKIP() << unavailable;
+  }
+  const auto frame = [&](const char* name) {
+    return window_testing::read_ppm(dump_dir() / (std::string(name) + ".ppm"));
+  };
+  const auto shot = [&](const char* name) {
+    return testing_support::read_page(shot_dir() / (std::string(name) + ".png"));
+  };
+  // The first page, then the second with "Line 30 " inverted: no frame of a page in between.
+  EXPECT_EQ(stems(dump_dir()), (std::set<std::string>{"001", "002", "004", "004-1", "004-2",
+                                                      "004-3", "004-4", "last"}));
+  const auto first = shot("001"), second = shot("002");
+  ASSERT_TRUE(first && second);
+  const Page found = with_match(*second, 5, 0, 8);
+  const std::vector<std::pair<const char*, const Page*>> frames = {
+      {"001", &*first}, {"002", &found}, {"004-2", &*first}, {"004-3", &*first}, {"004-4", &found}};
+  for (const auto& [name, page] : frames) {
+    SCOPED_TRACE(name);
+    const auto f = frame(name);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(compare(*f, *page), "");
+  }
+  // Not found: the page with the match stays, the viewer at the last page (its title says so).
+  const std::map<std::string, std::string> title = titles(dump_dir());
+  ASSERT_TRUE(title.count("004"));
+  EXPECT_EQ(title.at("004").rfind("volmi \xE2\x80\x94 t.txt  page 2 of 4 ", 0), 0u)
+      << title.at("004");
+  EXPECT_TRUE(title.at("004").ends_with("(page 2 of 4, back)")) << title.at("004");
 }
 
 TEST_F(VolmiWindow, ExitMessagesPrintAsVolmiShotsWithNoWindowNeeded) {
@@ -432,7 +489,10 @@ TEST_F(VolmiWindow, MessagesShowTheControlBytesOfOutsideTextEscaped) {
   const WindowRun titled = run({name}, "offscreen", "q");
   if (titled.err.starts_with(k_no_window)) GTEST_SKIP() << titled.err;
   EXPECT_EQ(titled.status, 1);
-  EXPECT_EQ(titles(dump_dir()).at("001"), "volmi \xE2\x80\x94 t\\x1b]0;x\\x07\\x9b\\xff.txt");
+  // Escaped, then where the page shown is.
+  const std::string title = titles(dump_dir()).at("001");
+  EXPECT_EQ(title.rfind("volmi \xE2\x80\x94 t\\x1b]0;x\\x07\\x9b\\xff.txt  page 1 ", 0), 0u)
+      << title;
 }
 
 TEST_F(VolmiWindow, WithoutADisplayOneMessageAndStatus1) {

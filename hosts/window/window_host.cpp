@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,9 @@
 #include "hosts/host_start.h"
 #include "hosts/key_bindings.h"
 #include "hosts/line_end.h"
-#include "hosts/paging_back.h"
 #include "hosts/printable.h"
+#include "hosts/reading/reading_session.h"
+#include "hosts/where.h"
 #include "hosts/window/key_map.h"
 #include "hosts/window/signals.h"
 #include "hosts/window/window_session.h"
@@ -40,6 +42,11 @@ using Clock = std::chrono::steady_clock;
 // While the viewer is busy: at most one upload a display frame, events looked at this often.
 constexpr std::chrono::milliseconds k_frame_interval{16};
 constexpr std::chrono::milliseconds k_event_interval{2};
+// Silent page turns that take longer than this tell how far they have come, this often.
+constexpr std::chrono::milliseconds k_quiet_turning{200};
+constexpr std::chrono::milliseconds k_progress_interval{100};
+// How long a message a key brought stays over the status row.
+constexpr std::chrono::seconds k_message_time{3};
 // A wait for events wakes this often to see whether a signal came.
 constexpr int k_wait_slice_ms = 100;
 // While the text is quiet, events are waited for this long before the text is looked at again.
@@ -62,8 +69,8 @@ struct Host {
   std::deque<ScriptStep> script;
   WindowSession session;
   KeyMapper mapper;
-  page_history::PagingBack paging{key_bindings::window};
-  frame_layer::FrameLayer frames;  // the help screen over the page
+  std::unique_ptr<reading::Session> reading;
+  Clock::time_point turning_since{};
   int waits = 0;
   int steps = 0;         // host keys acted on during the current wait, for the dumps
   bool stalled = false;  // the text went quiet: the title says that volmi waits for it
@@ -221,12 +228,12 @@ void play_script() {
   }
 }
 
-// Waits until the window gives at least one key.
-std::vector<Input> next_keys() {
+// Waits until the window gives at least one key, or until `until` (then none).
+std::vector<Input> next_keys(std::optional<Clock::time_point> until = std::nullopt) {
   std::vector<Input> keys;
   for (;;) {
     take_events(keys);
-    if (!keys.empty()) return keys;
+    if (!keys.empty() || (until && Clock::now() >= *until)) return keys;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, k_wait_slice_ms) == 1) handle(event, keys);
     check_window();
@@ -234,19 +241,78 @@ std::vector<Input> next_keys() {
   }
 }
 
-// Shows the page the paging is at: the live `screen`, or a kept one with the title saying so.
-void show_paged(const pc::Screen& screen, const std::string& dump_name) {
+// The window's title: where the page shown is, and which earlier page it is.
+std::string title() {
+  const reading::Session& r = *g_host->reading;
+  std::string title = "volmi \xE2\x80\x94 " + r.where_words(where::Letters::utf8);
+  if (!r.earlier_page().empty()) title += " (" + r.earlier_page() + ")";
+  return title;
+}
+
+// Shows what the reading tools say is shown (the live `screen`, a kept page, a match, the help),
+// `row` over the PC's status row, or a message there.
+void show_paged(const pc::Screen& screen, const std::string& dump_name,
+                const std::string& row = "") {
   Host& h = *g_host;
-  const std::optional<page_history::Page> earlier = h.paging.shown();
-  const pc::Screen page = earlier ? earlier->screen() : screen;
-  frame_layer::Layer layer;
-  if (h.paging.help()) layer.panel = key_bindings::help_screen(key_bindings::window);
-  const pc::Screen& shown = h.frames.compose(page, layer);
+  const pc::Screen& page =
+      h.reading->frame(screen, where::ascii_only(row.empty() ? h.reading->message() : row));
   h.session.invalidate();
-  need_window(shown);
-  h.session.set_title(earlier ? h.settings.title + " (" + h.paging.where() + ")"
-                              : h.settings.title);
-  show(shown, dump_name);
+  need_window(page);
+  h.session.set_title(title());
+  show(page, dump_name);
+}
+
+// Reads a pattern typed after `prompt`, drawn over the status row as it is typed: Enter ends
+// it, Esc cancels, Backspace takes off the last character.
+std::optional<std::string> read_pattern(const pc::Screen& screen, const std::string& prompt) {
+  // Text input is on in SDL by default, and the key map needs it: left as it was found.
+  const bool text_input = SDL_IsTextInputActive() == SDL_TRUE;
+  if (!text_input) SDL_StartTextInput();
+  std::string line;
+  std::optional<std::string> result;
+  bool done = false;
+  while (!done) {
+    show_paged(screen, "", prompt + line);
+    SDL_Event event;
+    if (SDL_PollEvent(&event) != 1) {
+      play_script();  // the next scripted step only once the last one is taken
+      if (SDL_WaitEventTimeout(&event, k_wait_slice_ms) != 1) {
+        check_window();
+        act_on_signal();
+        continue;
+      }
+    }
+    if (event.type == SDL_TEXTINPUT) {
+      line += event.text.text;
+    } else if (event.type == SDL_KEYDOWN) {
+      switch (event.key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+          result = line;
+          done = true;
+          break;
+        case SDLK_ESCAPE:
+          done = true;
+          break;
+        case SDLK_BACKSPACE:
+          // A whole UTF-8 character.
+          while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+            line.pop_back();
+          if (!line.empty()) line.pop_back();
+          break;
+        default:
+          break;
+      }
+    } else if (event.type == SDL_QUIT ||
+               (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      closed_by_user();
+    } else if (event.type == SDL_WINDOWEVENT) {
+      std::vector<Input> ignored;
+      handle(event, ignored);
+    }
+  }
+  if (!text_input) SDL_StopTextInput();
+  return result;
 }
 
 // The text came again (or the viewer goes on without it): the title is volmi's own again.
@@ -260,6 +326,8 @@ void end_stall() {
 
 void start_host(HostSettings settings) {
   g_host = new Host;
+  g_host->reading = std::make_unique<reading::Session>(std::move(settings.reading));
+  g_host->turning_since = Clock::now();  // +NUMBER and +/PATTERN turn pages from the start
   g_host->script.assign(std::make_move_iterator(settings.script.begin()),
                         std::make_move_iterator(settings.script.end()));
   g_host->settings = std::move(settings);
@@ -293,6 +361,19 @@ void keyboard_polled(const pc::Screen& screen) {
   if (!screen.graphics) return;
   window::Host& h = *g_host;
   const auto now = window::Clock::now();
+  if (h.reading->turning()) {
+    // Pages turn unseen: a key stops them; after a moment the status row tells how far.
+    if (h.session.is_open() && now - h.last_events >= window::k_event_interval) {
+      std::vector<window::Input> keys;
+      window::take_events(keys);
+      if (!keys.empty()) h.reading->interrupt();
+    }
+    if (now - h.turning_since >= window::k_quiet_turning &&
+        now - h.last_show >= window::k_progress_interval && h.session.is_open()) {
+      window::show_paged(screen, "", h.reading->progress());
+    }
+    return;
+  }
   if (now - h.last_show >= window::k_frame_interval) {
     window::need_window(screen);
     window::show(screen);
@@ -311,9 +392,14 @@ void wait_begins(const pc::Screen& screen) {
   std::snprintf(name, sizeof name, "%03d.ppm", ++g_host->waits);
   g_host->steps = 0;
   if (!screen.graphics) return;
-  window::need_window(screen);
-  window::show(screen, name);
-  g_host->paging.keep(screen);
+  window::Host& h = *g_host;
+  const bool was_turning = h.reading->turning();
+  if (h.reading->wait_begins(screen)) {
+    if (!was_turning) h.turning_since = window::Clock::now();
+    pc::type_key(pc::k_key_space);
+    return;
+  }
+  window::show_paged(screen, name);
 }
 
 void wait_for_key(const pc::Screen& screen) {
@@ -325,25 +411,49 @@ void wait_for_key(const pc::Screen& screen) {
     pc::dos_exit(1);
   }
   window::Host& h = *g_host;
-  window::need_window(screen);
-  window::show(screen);
-  h.paging.keep(screen);  // already kept, unless no wait began on this screen
-  h.paging.start_wait();
-  // Keys go through the host's own until one is the viewer's; the keys after it are typed as
-  // they come, as if typed while the viewer draws.
+  h.reading->start_wait();
+  window::show_paged(screen, "");
+  // Keys go through the reading tools and paging back until one is the viewer's; the keys
+  // after it are typed as they come, as if typed while the viewer draws.
   for (;;) {
     window::play_script();
-    bool handed = false;
-    for (const window::Input& key : window::next_keys()) {
+    bool handed = false, redraw = false;
+    // A message a key brought ("Pattern not found") stays for a moment.
+    const std::vector<window::Input> keys = window::next_keys(
+        h.reading->message_is_brief() ? std::optional(window::Clock::now() + window::k_message_time)
+                                      : std::nullopt);
+    if (keys.empty()) {
+      h.reading->drop_message();
+      window::show_paged(screen, "");
+      continue;
+    }
+    for (const window::Input& key : keys) {
       if (handed) {
-        window::type(key);
+        if (h.reading->turning()) {
+          h.reading->interrupt();
+        } else {
+          window::type(key);
+        }
         continue;
       }
-      const page_history::PagingBack::Outcome outcome =
-          key.wheel ? h.paging.press(*key.wheel) : h.paging.press(key.key.key, key.key.ctrl_break);
-      if (outcome.to_viewer) {
+      reading::Reply reply = key.wheel ? h.reading->press(*key.wheel)
+                                       : h.reading->press(key.key.key, key.key.ctrl_break);
+      if (reply.prompt) {
+        const char* prompt = *reply.prompt == reading::Direction::forward ? "/" : "?";
+        reply = h.reading->entered(window::read_pattern(screen, prompt), *reply.prompt);
+      }
+      if (reply.copy) SDL_SetClipboardText(reply.copy->c_str());
+      redraw = redraw || reply.redraw;
+      if (reply.turn) {
         handed = true;
-        if (outcome.moved) window::show_paged(screen, "");
+        h.turning_since = window::Clock::now();
+        pc::type_key(pc::k_key_space);
+        continue;
+      }
+      if (reply.to_viewer) {
+        handed = true;
+        if (redraw) window::show_paged(screen, "");
+        redraw = false;
         window::type(key);
       }
     }
@@ -393,6 +503,7 @@ void stream_output(pc::Stream stream, const char* bytes, std::size_t length, boo
 }
 
 void exit_process(std::uint8_t status) {
+  if (g_host) g_host->reading->finish();
   if (g_host) window::give_back();
   host_start::explain_exit("volmi-window");
   std::_Exit(status);

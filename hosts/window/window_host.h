@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "hosts/reading/reading_session.h"
 #include "hosts/window/test_hooks.h"
 
 namespace window {
 
 struct HostSettings {
-  std::string title;               // the window's title
-  std::vector<ScriptStep> script;  // VOLMI_WINDOW_KEYS, for tests
-  std::string dump_dir;            // VOLMI_WINDOW_DUMP, for tests; empty: none
+  std::string title;                 // the window's title
+  std::vector<ScriptStep> script;    // VOLMI_WINDOW_KEYS, for tests
+  std::string dump_dir;              // VOLMI_WINDOW_DUMP, for tests; empty: none
+  reading::SessionSettings reading;  // the reading tools' at the waits
 };
 
 void start_host(HostSettings settings);
