@@ -123,8 +123,12 @@ void KeyDecoder::feed(const std::uint8_t* bytes, std::size_t length, std::vector
         if ((byte & 0xC0) != 0x80) {
           state_ = State::ground;
           ground(byte, out);
-        } else if (--utf8_left_ == 0) {
-          state_ = State::ground;
+        } else {
+          utf8_ += static_cast<char>(byte);
+          if (--utf8_left_ == 0) {
+            state_ = State::ground;
+            out.push_back(KeyEvent{KeyEvent::Kind::text, 0, utf8_});
+          }
         }
         break;
     }
@@ -181,9 +185,10 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyEvent>& out) {
   }
   if (byte < 0x20) {
     out.push_back(key(pc::key_for_ctrl_letter(static_cast<char>('a' + byte - 1))));
-  } else if (byte >= 0xC2 && byte <= 0xF4) {  // the lead byte of a UTF-8 character: dropped
+  } else if (byte >= 0xC2 && byte <= 0xF4) {  // the lead byte of a UTF-8 character
     state_ = State::utf8;
     utf8_left_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+    utf8_.assign(1, static_cast<char>(byte));
   }
 }
 

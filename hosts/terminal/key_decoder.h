@@ -11,19 +11,21 @@
 namespace terminal {
 
 // A keystroke for the emulated keyboard, or an event that only the host acts on: Ctrl-\ as
-// Ctrl-Break, Ctrl-Z (the terminal's stop key, in raw mode a byte), a notch of the mouse wheel.
+// Ctrl-Break, Ctrl-Z (the terminal's stop key, in raw mode a byte), a notch of the mouse wheel,
+// a UTF-8 character (which no PC key types, but a pattern typed ahead of its prompt holds).
 struct KeyEvent {
-  enum class Kind : std::uint8_t { key, ctrl_break, suspend, wheel_up, wheel_down };
+  enum class Kind : std::uint8_t { key, ctrl_break, suspend, wheel_up, wheel_down, text };
   Kind kind = Kind::key;
-  pc::BiosKey key = 0;  // for Kind::key
+  pc::BiosKey key = 0;    // for Kind::key
+  std::string text = {};  // for Kind::text: the character's UTF-8 bytes
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
 // A byte-by-byte decoder. Escape sequences (CSI, SS3) become cursor, editing and function keys,
 // whatever modifiers they carry; ESC before a letter or digit is Alt; Ctrl-\ is Ctrl-Break.
 // SGR mouse reports (CSI < b;x;y M) of the wheel become wheel events; other mouse reports, those
-// of the older encoding (CSI M and three bytes), terminal replies (strings and private CSI
-// sequences) and UTF-8 characters are dropped: no PC key types them.
+// of the older encoding (CSI M and three bytes) and terminal replies (strings and private CSI
+// sequences) are dropped; a whole UTF-8 character is a text event, a broken one is dropped.
 class KeyDecoder {
  public:
   void feed(const std::uint8_t* bytes, std::size_t length, std::vector<KeyEvent>& out);
@@ -55,6 +57,7 @@ class KeyDecoder {
   bool overlong_ = false;  // more of them than any key has: the sequence is dropped
   bool string_ends_on_bel_ = false;
   int utf8_left_ = 0;
+  std::string utf8_;    // the bytes of the UTF-8 character so far
   int mouse_left_ = 0;  // bytes of an older mouse report still to come
 };
 

@@ -9,6 +9,9 @@ namespace {
 KeyEvent key(pc::BiosKey k) {
   return KeyEvent{KeyEvent::Kind::key, k};
 }
+KeyEvent text(const std::string& utf8) {
+  return KeyEvent{KeyEvent::Kind::text, 0, utf8};
+}
 const KeyEvent k_break{KeyEvent::Kind::ctrl_break, 0};
 
 std::vector<KeyEvent> decode(const std::string& bytes, bool then_flush = true) {
@@ -73,8 +76,11 @@ TEST(KeyDecoder, BytesAndSequencesBecomePcKeys) {
       {"\x1b", {key(0x011B)}},  // a lone ESC, once nothing follows
       {"\x1b\x1b[6~", {key(0x011B), key(0x5100)}},
       {"\x1b[6~\x1b[5~q", {key(0x5100), key(0x4900), key(0x1071)}},
-      // Nothing a PC key types: UTF-8 characters, terminal replies and reports.
-      {"\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80q", {key(0x1071)}},
+      // UTF-8 characters are text for a pattern, a broken one nothing.
+      {"\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80q",
+       {text("\xc3\xa9"), text("\xe3\x81\x82"), text("\xf0\x9f\x98\x80"), key(0x1071)}},
+      {"\xe3\x81q\x80", {key(0x1071)}},
+      // Nothing a PC key types: terminal replies and reports.
       {"\x1b[?62;c\x1b[4;600;1000t\x1b[12;40R", {}},
       {"\x1b_Gi=31;OK\x1b\\\x1bP>|XTerm(379)\x1b\\\x1b]11;rgb:0/0/0\x07q", {key(0x1071)}},
       {"\x1b[200~", {}},

@@ -166,6 +166,10 @@ TEST_F(Reading, SearchesAndJumpsShowTheirPagesAndTheViewerStaysAtItsWait) {
       {"'' back to the page before the jump", "''", "", 4, second, "page 4 of 7, back"},
       {"a share of the text", "60%", "", 5, std::nullopt, "page 5 of 7, back"},
       {"Home", "\x1b[H", "", 1, std::nullopt, "page 1 of 7, back"},
+      {"a pattern typed at once keeps its UTF-8 characters, erased whole",
+       "/n\xc3\xa9\x7f"
+       "eedle\r",
+       "", 2, first, "page 2 of 7, back"},
       {"a page number and Enter", "6\r", "", 6, std::nullopt, "page 6 of 7, back"},
   };
   FakeTerminal terminal(Answers::xterm_vt340());

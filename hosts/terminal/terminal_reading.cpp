@@ -35,6 +35,8 @@ reading::Reply press(const KeyEvent& key) {
       return g_reading->press(Input::wheel_up);
     case KeyEvent::Kind::wheel_down:
       return g_reading->press(Input::wheel_down);
+    case KeyEvent::Kind::text:
+      return {};  // a character only a pattern takes
     case KeyEvent::Kind::key:
       break;
   }
@@ -69,12 +71,16 @@ std::optional<std::string> read_pattern(const std::string& prompt, std::vector<K
   for (; used < keys.size() && !ended && !cancelled; ++used) {
     const KeyEvent& key = keys[used];
     const auto character = static_cast<char>(key.key & 0xFF);
+    if (key.kind == KeyEvent::Kind::text) typed += key.text;
     if (key.kind != KeyEvent::Kind::key) continue;
     if (key.key == pc::k_key_enter) {
       ended = typed;
     } else if (key.key == pc::k_key_esc) {
       cancelled = true;
     } else if (key.key == pc::k_key_backspace) {
+      // A whole UTF-8 character.
+      while (!typed.empty() && (static_cast<unsigned char>(typed.back()) & 0xC0) == 0x80)
+        typed.pop_back();
       if (!typed.empty()) typed.pop_back();
     } else if (character >= 0x20 && character < 0x7F) {
       typed += character;
@@ -104,6 +110,7 @@ void type_key_event(const KeyEvent& key) {
       pc::type_key(pc::k_key_space);
       break;
     case KeyEvent::Kind::wheel_up:
+    case KeyEvent::Kind::text:  // no PC key types it
       break;
     case KeyEvent::Kind::key:
       pc::type_key(key.key);  // a key typed into a full buffer is lost, as on the PC
