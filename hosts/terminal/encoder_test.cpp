@@ -169,7 +169,8 @@ TEST_P(Encoders, KittyDecodesToThePage) {
 }
 
 // The page kitty enlarges itself: sent at scale 1, padded with the background to the size whose
-// enlargement fills the cells, placed over them with c= and r=.
+// enlargement fills the cells, placed over them with c= and r=. The padding stays the background
+// when the page's top-left pixel is lit, as when a highlighted match begins the page.
 TEST(KittyEnlargedByTheTerminal, PaddedPageOverItsCells) {
   if (!have_program("base64")) GTEST_SKIP() << "base64 is not installed";
   struct Padded {
@@ -177,17 +178,21 @@ TEST(KittyEnlargedByTheTerminal, PaddedPageOverItsCells) {
     int height;
     std::vector<std::uint8_t> colours;
     CellPlacement cells;
+    bool top_left_lit;
   };
   const Padded cases[] = {
-      {"mode6_exact", 200, {7}, {64, 20, 640, 200}},
-      {"page_400_padded_below", 400, {7}, {128, 44, 640, 418}},
-      {"three_colours_padded_both_ways", 350, {7, 15}, {130, 38, 650, 361}},
+      {"mode6_exact", 200, {7}, {64, 20, 640, 200}, false},
+      {"page_400_padded_below", 400, {7}, {128, 44, 640, 418}, false},
+      {"three_colours_padded_both_ways", 350, {7, 15}, {130, 38, 650, 361}, false},
+      {"lit_top_left_padded_below", 400, {7}, {128, 44, 640, 418}, true},
+      {"lit_top_left_three_colours", 350, {7, 15}, {130, 38, 650, 361}, true},
   };
   const std::filesystem::path dir = temporary_directory("kitty-cells");
   ASSERT_FALSE(dir.empty());
   for (const Padded& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::uint8_t> page = make_page(640, c.height, c.colours, 99);
+    std::vector<std::uint8_t> page = make_page(640, c.height, c.colours, 99);
+    if (c.top_left_lit) page[0] = c.colours.back();
     const Picture picture = whole_picture(page.data(), 640, c.height, 1, 1);
     std::string commands;
     append_kitty(picture, commands, &c.cells);
@@ -211,7 +216,7 @@ TEST(KittyEnlargedByTheTerminal, PaddedPageOverItsCells) {
       for (int x = 0; x < c.cells.width; ++x) {
         const bool inside = x < 640 && y < c.height;
         expected.pixels.push_back(
-            pc::k_ega_palette[inside ? page[static_cast<std::size_t>(y * 640 + x)] : page[0]]);
+            pc::k_ega_palette[inside ? page[static_cast<std::size_t>(y * 640 + x)] : 0]);
       }
     }
     EXPECT_EQ(first_difference(read_png(dir / "page.png"), expected), "");

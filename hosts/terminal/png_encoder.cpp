@@ -176,15 +176,20 @@ void pack_png_pixels(const Picture& picture, PngPixels& pixels, int width, int h
   const FirstColours first = first_colours(picture);
   const std::uint8_t low = std::min(first.background, first.foreground);
   const std::uint8_t high = std::max(first.background, first.foreground);
+  // The rows and columns added around the page take colour 0, the one the PC clears its screen
+  // to, where the page has it: its top-left pixel may be lit (a highlighted match there), and
+  // padding of that colour would show as a bar beside the page.
+  std::uint8_t pad = low == 0 ? low : first.background;
   const std::size_t rows = static_cast<std::size_t>(pixels.height);
   pixels.rows.resize(rows * (static_cast<std::size_t>(pixels.width + 7) / 8 + 1));
-  if (pack_two_colours(picture, pixels, low, high, first.background, pixels.rows, wide)) {
+  if (pack_two_colours(picture, pixels, low, high, pad, pixels.rows, wide)) {
     pixels.depth = 1;
     pixels.colours.assign({low});
     if (high != low) pixels.colours.push_back(high);
     return;
   }
   pixels.colours = colours_used(picture);
+  if (std::find(pixels.colours.begin(), pixels.colours.end(), 0) != pixels.colours.end()) pad = 0;
   std::array<std::uint8_t, 256> index_of{};
   for (std::size_t i = 0; i < pixels.colours.size(); ++i) {
     index_of[pixels.colours[i]] = static_cast<std::uint8_t>(i);
@@ -194,7 +199,7 @@ void pack_png_pixels(const Picture& picture, PngPixels& pixels, int width, int h
   const int per_byte = 8 / pixels.depth;
   pixels.rows.resize(rows *
                      (static_cast<std::size_t>((pixels.width + per_byte - 1) / per_byte) + 1));
-  pack_indexed(picture, pixels, first.background, index_of, pixels.rows, wide);
+  pack_indexed(picture, pixels, pad, index_of, pixels.rows, wide);
 }
 
 // Written here rather than with libpng, which compresses only through zlib: the chunks are a
