@@ -25,6 +25,7 @@ namespace {
 
 using testing::Answers;
 using testing::FakeTerminal;
+using testing::wait_until_quiet;
 using testing_support::TempDir;
 
 const std::string k_dcs = "\x1bP0;1;0q", k_st = "\x1b\\";
@@ -34,24 +35,6 @@ std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-// Waits until the program has sent nothing for a while.
-void wait_until_quiet(const FakeTerminal& terminal) {
-  using namespace std::chrono_literals;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  std::size_t size = terminal.output().size();
-  auto since = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-    const std::size_t now = terminal.output().size();
-    if (now != size) {
-      size = now;
-      since = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - since >= 250ms) {
-      return;
-    }
-  }
 }
 
 // `page`'s pixels with the terminal's help screen over them, as the layer composes it.

@@ -23,6 +23,7 @@ namespace {
 
 using testing::Answers;
 using testing::FakeTerminal;
+using testing::wait_until_quiet;
 using testing_support::TempDir;
 
 const std::string k_dcs = "\x1bP0;1;0q", k_st = "\x1b\\";
@@ -52,23 +53,6 @@ std::string page_text(int page) {
     all += (n <= k_lines ? text_line(n) : "") + "\n";
   }
   return all;
-}
-
-void wait_until_quiet(const FakeTerminal& terminal) {
-  using namespace std::chrono_literals;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  std::size_t size = terminal.output().size();
-  auto since = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-    const std::size_t now = terminal.output().size();
-    if (now != size) {
-      size = now;
-      since = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - since >= 250ms) {
-      return;
-    }
-  }
 }
 
 struct Highlight {

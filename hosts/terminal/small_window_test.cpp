@@ -20,27 +20,11 @@ namespace {
 
 using testing::Answers;
 using testing::FakeTerminal;
+using testing::wait_until_quiet;
 using testing_support::TempDir;
 using namespace std::chrono_literals;
 
 const std::string k_st = "\x1b\\";
-
-// Waits until the program has sent nothing for a while.
-void wait_until_quiet(const FakeTerminal& terminal) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  std::size_t size = terminal.output().size();
-  auto since = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-    const std::size_t now = terminal.output().size();
-    if (now != size) {
-      size = now;
-      since = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - since >= 250ms) {
-      return;
-    }
-  }
-}
 
 // A sixel terminal like xterm -ti vt340 of `columns` × `rows` cells in a window of `width` ×
 // `height` pixels, its border of 2 pixels and any pixels no cell uses counted there.

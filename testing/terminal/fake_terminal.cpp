@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace terminal::testing {
 
@@ -200,6 +202,23 @@ int wait_child(pid_t pid, bool stopped_too, std::chrono::milliseconds limit) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
   return -1;
+}
+
+void wait_until_quiet(const FakeTerminal& terminal) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::size_t size = terminal.output().size();
+  auto since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+    const std::size_t now = terminal.output().size();
+    if (now != size) {
+      size = now;
+      since = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - since >= 250ms) {
+      return;
+    }
+  }
 }
 
 }  // namespace terminal::testing

@@ -85,4 +85,7 @@ bool wait_stopped(pid_t pid, bool stopped = true,
 int wait_child(pid_t pid, bool stopped_too,
                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
+// Waits until the program in `terminal` has sent nothing for a quarter of a second, at most 10 s.
+void wait_until_quiet(const FakeTerminal& terminal);
+
 }  // namespace terminal::testing
